@@ -1,0 +1,376 @@
+#include "grid/cellstore.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+const std::string kEmptyText;
+
+// An index joins the dense vector when that at most doubles it (plus some slack), so a store
+// written far away stays small while one filled in order stays dense.
+constexpr int64_t kRowSlack = 4096;
+constexpr int64_t kColSlack = 16;
+
+bool WithinGrowth(int64_t index, int64_t size, int64_t slack) {
+    return index < size + std::max(size, slack);
+}
+
+}  // namespace
+
+const std::string& CellStore::Get(int32_t col, int32_t row) const {
+    if (col < 0) return kEmptyText;
+    const RowCells* cells = FindRow(row);
+    if (cells == nullptr) return kEmptyText;
+    if (static_cast<size_t>(col) < cells->dense.size())
+        return cells->dense[static_cast<size_t>(col)];
+    if (cells->far) {
+        const auto it = cells->far->find(col);
+        if (it != cells->far->end()) return it->second;
+    }
+    return kEmptyText;
+}
+
+const CellStore::RowCells* CellStore::FindRow(int32_t row) const {
+    if (row < 0) return nullptr;
+    if (static_cast<size_t>(row) < rows_.size()) return &rows_[static_cast<size_t>(row)];
+    const auto it = far_rows_.find(row);
+    return it == far_rows_.end() ? nullptr : &it->second;
+}
+
+CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
+    return const_cast<RowCells*>(std::as_const(*this).FindRow(row));
+}
+
+void CellStore::ReserveRows(int32_t n) {
+    if (n <= DenseRows()) return;
+    const size_t want = static_cast<size_t>(n);
+    if (want > rows_.capacity()) rows_.reserve(std::max(want, rows_.capacity() * 2));
+    rows_.resize(want);
+    auto it = far_rows_.begin();
+    while (it != far_rows_.end() && it->first < n) {
+        rows_[static_cast<size_t>(it->first)] = std::move(it->second);
+        it = far_rows_.erase(it);
+    }
+}
+
+CellStore::RowCells& CellStore::RowRef(int32_t row) {
+    if (static_cast<size_t>(row) < rows_.size()) return rows_[static_cast<size_t>(row)];
+    if (WithinGrowth(row, DenseRows(), kRowSlack)) {
+        ReserveRows(row + 1);
+        return rows_[static_cast<size_t>(row)];
+    }
+    return far_rows_[row];
+}
+
+std::string* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
+    auto& dense = cells.dense;
+    if (static_cast<size_t>(col) < dense.size()) return &dense[static_cast<size_t>(col)];
+    if (cells.far) {
+        const auto it = cells.far->find(col);
+        if (it != cells.far->end()) return &it->second;
+    }
+    if (!create) return nullptr;
+    if (WithinGrowth(col, static_cast<int64_t>(dense.size()), kColSlack)) {
+        dense.resize(static_cast<size_t>(col) + 1);
+        if (cells.far) {
+            auto& far = *cells.far;
+            auto it = far.begin();
+            while (it != far.end() && it->first <= col) {
+                dense[static_cast<size_t>(it->first)] = std::move(it->second);
+                it = far.erase(it);
+            }
+        }
+        return &dense[static_cast<size_t>(col)];
+    }
+    if (!cells.far) cells.far = std::make_unique<std::map<int32_t, std::string>>();
+    return &(*cells.far)[col];
+}
+
+void CellStore::TrimTail(RowCells& cells) {
+    auto& dense = cells.dense;
+    while (!dense.empty() && dense.back().empty()) dense.pop_back();
+    if (dense.empty()) dense.shrink_to_fit();
+    if (cells.far && cells.far->empty()) cells.far.reset();
+}
+
+void CellStore::Normalize(RowCells& cells) {
+    if (cells.far) {
+        auto& far = *cells.far;
+        // The dense vector's texts win over far entries it has grown over.
+        far.erase(
+            far.begin(),
+            far.lower_bound(static_cast<int32_t>(std::min<size_t>(cells.dense.size(), INT32_MAX))));
+        for (auto it = far.begin(); it != far.end();)
+            it = it->second.empty() ? far.erase(it) : ++it;
+    }
+    TrimTail(cells);
+}
+
+void CellStore::Set(int32_t col, int32_t row, std::string&& text) {
+    if (col < 0 || row < 0) return;
+    if (text.empty()) {
+        RowCells* cells = FindRowMut(row);
+        if (cells == nullptr) return;
+        if (static_cast<size_t>(col) < cells->dense.size()) {
+            cells->dense[static_cast<size_t>(col)].clear();
+            if (static_cast<size_t>(col) + 1 == cells->dense.size()) TrimTail(*cells);
+        } else if (cells->far) {
+            cells->far->erase(col);
+            if (cells->far->empty()) cells->far.reset();
+        }
+        if (static_cast<size_t>(row) >= rows_.size() && cells->Empty()) far_rows_.erase(row);
+        return;
+    }
+    *CellPtr(RowRef(row), col, true) = std::move(text);
+}
+
+void CellStore::Set(int32_t col, int32_t row, std::string_view text) {
+    if (col < 0 || row < 0) return;
+    if (text.empty()) {
+        Set(col, row, std::string());
+        return;
+    }
+    CellPtr(RowRef(row), col, true)->assign(text);
+}
+
+std::string CellStore::Take(int32_t col, int32_t row) {
+    if (col < 0) return {};
+    RowCells* cells = FindRowMut(row);
+    if (cells == nullptr) return {};
+    std::string* cell = CellPtr(*cells, col, false);
+    if (cell == nullptr) return {};
+    std::string text = std::move(*cell);
+    Set(col, row, std::string());
+    return text;
+}
+
+void CellStore::ClearRow(int32_t row) {
+    if (row < 0) return;
+    if (static_cast<size_t>(row) < rows_.size()) {
+        rows_[static_cast<size_t>(row)] = RowCells();
+    } else {
+        far_rows_.erase(row);
+    }
+}
+
+void CellStore::ClearRowRange(int32_t row, int32_t c0, int32_t c1) {
+    RowCells* cells = FindRowMut(row);
+    if (cells == nullptr) return;
+    c0 = std::max(c0, 0);
+    if (c0 >= c1) return;
+    auto& dense = cells->dense;
+    const size_t end = std::min(dense.size(), static_cast<size_t>(c1));
+    for (size_t c = static_cast<size_t>(c0); c < end; ++c) dense[c].clear();
+    if (cells->far) cells->far->erase(cells->far->lower_bound(c0), cells->far->lower_bound(c1));
+    TrimTail(*cells);
+    if (static_cast<size_t>(row) >= rows_.size() && cells->Empty()) far_rows_.erase(row);
+}
+
+void CellStore::ClearColRange(int32_t col, int32_t r0, int32_t r1) {
+    if (col < 0) return;
+    r0 = std::max(r0, 0);
+    const int32_t dense_end = std::min(r1, DenseRows());
+    for (int32_t r = r0; r < dense_end; ++r) {
+        RowCells& cells = rows_[static_cast<size_t>(r)];
+        if (static_cast<size_t>(col) < cells.dense.size()) {
+            cells.dense[static_cast<size_t>(col)].clear();
+            if (static_cast<size_t>(col) + 1 == cells.dense.size()) TrimTail(cells);
+        } else if (cells.far) {
+            cells.far->erase(col);
+            if (cells.far->empty()) cells.far.reset();
+        }
+    }
+    for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));
+         it != far_rows_.end() && it->first < r1;) {
+        RowCells& cells = it->second;
+        if (static_cast<size_t>(col) < cells.dense.size()) {
+            cells.dense[static_cast<size_t>(col)].clear();
+            TrimTail(cells);
+        } else if (cells.far) {
+            cells.far->erase(col);
+            if (cells.far->empty()) cells.far.reset();
+        }
+        it = cells.Empty() ? far_rows_.erase(it) : std::next(it);
+    }
+}
+
+namespace {
+
+// Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
+std::vector<std::pair<int32_t, std::string>> TakeRange(CellStore::RowCells& cells, int64_t c0,
+                                                       int64_t c1) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    auto& dense = cells.dense;
+    const size_t end =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(dense.size()), c1));
+    for (size_t c = static_cast<size_t>(std::max<int64_t>(c0, 0)); c < end; ++c)
+        if (!dense[c].empty()) out.emplace_back(static_cast<int32_t>(c), std::move(dense[c]));
+    if (cells.far) {
+        auto& far = *cells.far;
+        auto lo = far.lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
+        auto hi = c1 > INT32_MAX ? far.end() : far.lower_bound(static_cast<int32_t>(c1));
+        for (auto it = lo; it != hi; ++it) out.emplace_back(it->first, std::move(it->second));
+        far.erase(lo, hi);
+    }
+    return out;
+}
+
+bool FarWithin(const CellStore::RowCells& cells, int64_t c0, int64_t c1) {
+    if (!cells.far) return false;
+    const auto it =
+        cells.far->lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
+    return it != cells.far->end() && it->first < c1;
+}
+
+}  // namespace
+
+void CellStore::CopyRowPrefix(int32_t dst, int32_t src, int32_t n) {
+    if (dst < 0 || dst == src || n <= 0) return;
+    const RowCells* from = FindRow(src);
+    if (from == nullptr || from->Empty()) {
+        ClearRowRange(dst, 0, n);
+        return;
+    }
+    RowCells& to = RowRef(dst);
+    from = FindRow(src);  // RowRef may have moved the dense rows
+    if (to.WithinPrefix(n) && from->WithinPrefix(n)) {
+        to.dense = from->dense;
+        return;
+    }
+    // Copy first: writing into `to` may not disturb `from`, but a copy keeps this simple.
+    std::vector<std::pair<int32_t, std::string>> pieces;
+    const size_t dense_end = std::min(from->dense.size(), static_cast<size_t>(n));
+    for (size_t c = 0; c < dense_end; ++c)
+        if (!from->dense[c].empty()) pieces.emplace_back(static_cast<int32_t>(c), from->dense[c]);
+    if (from->far)
+        for (auto it = from->far->begin(); it != from->far->end() && it->first < n; ++it)
+            pieces.emplace_back(it->first, it->second);
+    ClearRowRange(dst, 0, n);
+    for (auto& [c, text] : pieces) Set(c, dst, std::move(text));
+}
+
+void CellStore::MoveRowPrefix(int32_t dst, int32_t src, int32_t n) {
+    if (dst < 0 || dst == src || n <= 0) return;
+    RowCells* from = FindRowMut(src);
+    if (from == nullptr || from->Empty()) {
+        ClearRowRange(dst, 0, n);
+        return;
+    }
+    RowCells& to = RowRef(dst);
+    from = FindRowMut(src);
+    if (to.WithinPrefix(n) && from->WithinPrefix(n)) {
+        to.dense.swap(from->dense);
+        from->dense.clear();
+        if (static_cast<size_t>(src) >= rows_.size()) far_rows_.erase(src);
+        return;
+    }
+    auto pieces = TakeRange(*from, 0, n);
+    Normalize(*from);
+    if (static_cast<size_t>(src) >= rows_.size() && from->Empty()) far_rows_.erase(src);
+    ClearRowRange(dst, 0, n);
+    for (auto& [c, text] : pieces) Set(c, dst, std::move(text));
+}
+
+void CellStore::CopyColPrefix(int32_t dst, int32_t src, int32_t n) {
+    if (dst < 0 || dst == src || n <= 0) return;
+    auto copy_in_row = [&](RowCells& cells) {
+        const std::string* from = src < 0 ? nullptr : CellPtr(cells, src, false);
+        if (from != nullptr && !from->empty()) {
+            std::string text = *from;
+            *CellPtr(cells, dst, true) = std::move(text);
+        } else if (std::string* to = CellPtr(cells, dst, false); to != nullptr) {
+            to->clear();
+            Normalize(cells);
+        }
+    };
+    const int32_t dense_end = std::min(n, DenseRows());
+    for (int32_t r = 0; r < dense_end; ++r) copy_in_row(rows_[static_cast<size_t>(r)]);
+    for (auto it = far_rows_.lower_bound(dense_end); it != far_rows_.end() && it->first < n;) {
+        copy_in_row(it->second);
+        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
+    }
+}
+
+void CellStore::InsertColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
+    if (index < 0 || count < 0 || index >= width) return;
+    auto shift = [&](RowCells& cells) {
+        auto& dense = cells.dense;
+        if (!FarWithin(cells, index, width)) {
+            const size_t n = dense.size();
+            if (static_cast<size_t>(index) >= n) return;
+            const int64_t lim = std::min<int64_t>(static_cast<int64_t>(n), width);
+            const int64_t new_end = std::min<int64_t>(lim + count, width);
+            if (static_cast<size_t>(new_end) > n) dense.resize(static_cast<size_t>(new_end));
+            for (int64_t c = new_end - 1; c >= int64_t{index} + count; --c)
+                dense[static_cast<size_t>(c)] = std::move(dense[static_cast<size_t>(c - count)]);
+            const int64_t blank_end = std::min<int64_t>(int64_t{index} + count, new_end);
+            for (int64_t c = index; c < blank_end; ++c) dense[static_cast<size_t>(c)].clear();
+            TrimTail(cells);
+            return;
+        }
+        auto pieces = TakeRange(cells, index, width);
+        Normalize(cells);
+        for (auto& [c, text] : pieces) {
+            const int64_t to = int64_t{c} + count;
+            if (to < width) *CellPtr(cells, static_cast<int32_t>(to), true) = std::move(text);
+        }
+    };
+    const int32_t dense_end = std::min(rows, DenseRows());
+    for (int32_t r = 0; r < dense_end; ++r) shift(rows_[static_cast<size_t>(r)]);
+    for (auto it = far_rows_.begin(); it != far_rows_.end() && it->first < rows;) {
+        shift(it->second);
+        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
+    }
+}
+
+void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
+    if (index < 0 || count <= 0 || index >= width) return;
+    auto shift = [&](RowCells& cells) {
+        auto& dense = cells.dense;
+        if (!FarWithin(cells, index, int64_t{width} + count)) {
+            const int64_t n = static_cast<int64_t>(dense.size());
+            const int64_t end = std::min<int64_t>(width, n);
+            for (int64_t c = index; c < end; ++c) {
+                const int64_t from = c + count;
+                auto& to = dense[static_cast<size_t>(c)];
+                if (from >= n) {
+                    to.clear();
+                } else if (from < width) {
+                    to = std::move(dense[static_cast<size_t>(from)]);
+                } else {
+                    to = dense[static_cast<size_t>(from)];
+                }
+            }
+            TrimTail(cells);
+            return;
+        }
+        // Sources at width or beyond stay where they are, so they are copied back.
+        auto pieces = TakeRange(cells, index, int64_t{width} + count);
+        std::vector<std::pair<int32_t, std::string>> keep;
+        for (auto& piece : pieces)
+            if (piece.first >= width) keep.push_back(piece);
+        Normalize(cells);
+        for (auto& [c, text] : keep) *CellPtr(cells, c, true) = std::move(text);
+        for (auto& [c, text] : pieces) {
+            const int64_t to = int64_t{c} - count;
+            if (to >= index && to < width && !text.empty())
+                *CellPtr(cells, static_cast<int32_t>(to), true) = std::move(text);
+        }
+    };
+    const int32_t dense_end = std::min(rows, DenseRows());
+    for (int32_t r = 0; r < dense_end; ++r) shift(rows_[static_cast<size_t>(r)]);
+    for (auto it = far_rows_.begin(); it != far_rows_.end() && it->first < rows;) {
+        shift(it->second);
+        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
+    }
+}
+
+void CellStore::Swap(CellStore& other) noexcept {
+    rows_.swap(other.rows_);
+    far_rows_.swap(other.far_rows_);
+}
+
+}  // namespace velmora

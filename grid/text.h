@@ -1,0 +1,87 @@
+#pragma once
+
+// Text helpers shared by the list, the grid and the window. Cell texts are bytes in
+// Windows-1251; the controls and the web view speak UTF-16.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// The locale text comparison: negative, zero or positive as a orders before, equal to or
+// after b under the user's collation locale with case ignored (ICU, secondary strength).
+// The locale is read once, on first use, from LC_ALL, then LC_COLLATE, then LANG; C, POSIX
+// and unset use the root collation so that case is ignored in every locale.
+int CompareText(std::string_view a, std::string_view b);
+
+// A byte string whose plain byte order (memcmp, shorter prefix first) is the order of
+// CompareText: CompareText(a, b) and SortKey(a) <=> SortKey(b) always agree in sign.
+std::string SortKey(std::string_view text);
+
+// Tests many texts for CompareText(text, target) == 0 with one target, deciding most of them
+// from their bytes: per byte, the collator's own weights (probed when the collator is opened)
+// say whether the character stands for exactly one collation element; texts made of such
+// characters are equal exactly when they agree position by position in their weight classes.
+// Characters that are ignorable, take part in a contraction, expand, or sort numerically leave
+// the verdict to the collator. Valid until the next SetCollationLocale.
+class CollationEqual {
+public:
+    explicit CollationEqual(std::string_view target);
+
+    // CompareText(text, target) == 0.
+    bool operator()(std::string_view text) const;
+    // 1 (equal) or 0 (unequal) when the bytes decide, -1 when only the collator can.
+    int Verdict(std::string_view text) const;
+
+    // How the current collator's classes see one byte (for tests).
+    enum ByteKind : uint8_t {
+        kUnsafe,      // only the collator can tell what the character does
+        kOnePrimary,  // exactly one primary weight, but more than one collation element
+        kSimple,      // exactly one collation element with a primary weight
+    };
+    struct ByteClasses {
+        std::array<uint8_t, 256> kind;     // ByteKind
+        std::array<uint8_t, 256> primary;  // least byte of the same primary weight
+        std::array<uint8_t, 256> full;     // least kSimple byte of the same weights (kSimple only)
+    };
+    static const ByteClasses& Classes();
+
+private:
+    std::string target_;
+    std::string target_primary_;  // valid when target_one_primary_
+    std::string target_full_;     // valid when target_simple_
+    bool target_one_primary_ = true;
+    bool target_simple_ = true;
+    const ByteClasses* classes_;
+};
+
+// Replaces the collator by one of the given ICU locale ("ru_RU", "en_US", "" for root) for
+// every later comparison. Tests call it so that they pass on any machine.
+void SetCollationLocale(const std::string& icuLocale);
+
+// The ICU locale name the collator was opened with ("" when root).
+std::string CollationLocale();
+
+// The ICU collation locale that POSIX precedence gives for these environment values (each may
+// be null): the first non-empty of lc_all, lc_collate, lang, without its codeset and modifier
+// ("ru_RU.UTF-8" gives "ru_RU"); "" (root) for C, POSIX, their codeset forms, or none set.
+std::string CollationLocaleFromEnvironment(const char* lc_all, const char* lc_collate,
+                                           const char* lang);
+
+// Windows-1251 to UTF-16: total, every byte maps to one UTF-16 unit (0x98, unassigned in the
+// code page, maps to U+0098 so that no byte is lost).
+std::u16string Cp1251ToUtf16(std::string_view bytes);
+
+// The UTF-16 unit of one Windows-1251 byte, as Cp1251ToUtf16 maps it.
+char16_t Cp1251CharToUtf16(unsigned char byte);
+
+// UTF-16 to Windows-1251: a character the code page lacks, or a lone surrogate, becomes '?'
+// (never the substitute byte 0x1A, which the file reader takes as the end of the file).
+std::string Utf16ToCp1251(std::u16string_view text);
+
+// Upper-cases the ASCII letters a..z in place; every other byte is left as it is.
+void AsciiUpperInPlace(std::string& text);
+
+}  // namespace velmora
