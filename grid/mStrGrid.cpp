@@ -31,27 +31,31 @@ int32_t SplitInto(std::string_view text, std::string_view sep, Write&& write) {
     return static_cast<int32_t>(std::min<int64_t>(index + 1, INT32_MAX));
 }
 
-// The rows (columns) a shift of the cells in [lo, hi) by `by` can touch, in the order the
-// shift must visit them. A dense range is walked as it is; a sparse one only where a stored
-// row sits at either end of a move, since moving an empty row onto an empty row does nothing.
-template <class StoredIn>
-std::vector<int32_t> ShiftTargets(int32_t lo, int32_t hi, int64_t by, bool descending,
-                                  int64_t dense_rows, StoredIn&& stored_in) {
-    std::vector<int32_t> targets;
+// Calls visit(r) for every row in [lo, hi) that a shift of rows by `by` can change, in
+// ascending or descending order. A dense range is walked as it is; in a sparse one only the
+// rows where a stored row sits at either end of a move, since moving an empty row onto an
+// empty row does nothing.
+template <class StoredIn, class Visit>
+void ForEachShiftTarget(int32_t lo, int32_t hi, int64_t by, bool descending, int64_t dense_rows,
+                        StoredIn&& stored_in, Visit&& visit) {
     if (hi - int64_t{lo} <= 4 * std::max<int64_t>(dense_rows, 1024)) {
-        targets.reserve(static_cast<size_t>(std::max(0, hi - lo)));
-        for (int32_t r = lo; r < hi; ++r) targets.push_back(r);
-    } else {
-        stored_in([&](int32_t r) {
-            if (r >= lo && r < hi) targets.push_back(r);
-            const int64_t t = int64_t{r} - by;
-            if (t >= lo && t < hi) targets.push_back(static_cast<int32_t>(t));
-        });
-        std::sort(targets.begin(), targets.end());
-        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+        if (descending) {
+            for (int32_t r = hi - 1; r >= lo; --r) visit(r);
+        } else {
+            for (int32_t r = lo; r < hi; ++r) visit(r);
+        }
+        return;
     }
+    std::vector<int32_t> targets;
+    stored_in([&](int32_t r) {
+        if (r >= lo && r < hi) targets.push_back(r);
+        const int64_t t = int64_t{r} - by;
+        if (t >= lo && t < hi) targets.push_back(static_cast<int32_t>(t));
+    });
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
     if (descending) std::reverse(targets.begin(), targets.end());
-    return targets;
+    for (const int32_t r : targets) visit(r);
 }
 
 }  // namespace
@@ -91,10 +95,10 @@ void TmStrGrid::InsertRows(int32_t Index, int32_t Count) {
     const int32_t n = RowCount();
     const int32_t width = ColCount();
     if (Count > 0) {
-        const auto targets =
-            ShiftTargets(Index + Count, n, -int64_t{Count}, true, store.DenseRows(),
-                         [&](auto&& f) { store.ForEachStoredRow(Index, n, f); });
-        for (const int32_t r : targets) store.MoveRowPrefix(r, r - Count, width);
+        ForEachShiftTarget(
+            Index + Count, n, -int64_t{Count}, true, store.DenseRows(),
+            [&](auto&& f) { store.ForEachStoredRow(Index, n, f); },
+            [&](int32_t r) { store.MoveRowPrefix(r, r - Count, width); });
     }
     store.ClearRow(Index);
     for (int32_t r = Index + 1; r < Index + Count; ++r) store.ClearRowRange(r, 0, width);
@@ -110,10 +114,7 @@ void TmStrGrid::DeleteRows(int32_t Index, int32_t Count) {
     CellStore& store = MutableStore();
     const int32_t width = ColCount();
     const int64_t src_end = std::min<int64_t>(int64_t{rows} + Count, INT32_MAX);
-    const auto targets = ShiftTargets(Index, rows, Count, false, store.DenseRows(), [&](auto&& f) {
-        store.ForEachStoredRow(Index, static_cast<int32_t>(src_end), f);
-    });
-    for (const int32_t r : targets) {
+    auto move_into = [&](int32_t r) {
         const int64_t src = int64_t{r} + Count;
         if (src > INT32_MAX) {
             store.ClearRowRange(r, 0, width);
@@ -123,7 +124,11 @@ void TmStrGrid::DeleteRows(int32_t Index, int32_t Count) {
             // Rows beyond the end are only read: they keep their cells.
             store.CopyRowPrefix(r, static_cast<int32_t>(src), width);
         }
-    }
+    };
+    ForEachShiftTarget(
+        Index, rows, Count, false, store.DenseRows(),
+        [&](auto&& f) { store.ForEachStoredRow(Index, static_cast<int32_t>(src_end), f); },
+        move_into);
     SetRowCount(rows - Count);
 }
 

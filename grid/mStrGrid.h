@@ -93,7 +93,12 @@ public:
 
     // --- Search -------------------------------------------------------------------------------
 
-    // Each returns true with the found cell's coordinates, or false with -1, -1.
+    // A search walks an area fixed when it starts: FindFirst the whole grid (fixed cells as
+    // UseFixed says), FindFirstInRow one row and FindFirstInCol one column (also beyond the
+    // current size). FindNext tests the cells after the last hit in the same order until the
+    // area ends, then keeps returning false. Each returns true with the found cell's
+    // coordinates, or false with -1, -1. A negative ARow or ACol finds nothing and ends the
+    // search.
     bool FindFirst(std::string_view Text, bool RowWise, int32_t& FoundCol, int32_t& FoundRow);
     bool FindFirstInRow(std::string_view Text, int32_t ARow, int32_t& FoundCol, int32_t& FoundRow);
     bool FindFirstInCol(std::string_view Text, int32_t ACol, int32_t& FoundCol, int32_t& FoundRow);

@@ -21,11 +21,13 @@ int CompareText(std::string_view a, std::string_view b);
 std::string SortKey(std::string_view text);
 
 // Tests many texts for CompareText(text, target) == 0 with one target, deciding most of them
-// from their bytes: per byte, the collator's own weights (probed when the collator is opened)
-// say whether the character stands for exactly one collation element; texts made of such
-// characters are equal exactly when they agree position by position in their weight classes.
-// Characters that are ignorable, take part in a contraction, expand, or sort numerically leave
-// the verdict to the collator. Valid until the next SetCollationLocale.
+// from their bytes. Per byte, the collator's own weights (probed once per collator) say whether
+// the character stands for exactly one primary weight; as long as a text is made of such
+// characters (and no contraction can form), its primary weights are those of its characters
+// position by position, so the first position whose primary class differs from the target's
+// decides "unequal" without reading further. Characters that are ignorable, end a contraction,
+// expand to several primaries, or sort numerically leave the verdict to the collator.
+// Valid until the next SetCollationLocale.
 class CollationEqual {
 public:
     explicit CollationEqual(std::string_view target);
@@ -42,9 +44,15 @@ public:
         kSimple,      // exactly one collation element with a primary weight
     };
     struct ByteClasses {
-        std::array<uint8_t, 256> kind;     // ByteKind
-        std::array<uint8_t, 256> primary;  // least byte of the same primary weight
-        std::array<uint8_t, 256> full;     // least kSimple byte of the same weights (kSimple only)
+        std::array<uint8_t, 256> kind;        // ByteKind
+        std::array<uint8_t, 256> primary;     // least byte of the same primary weight
+        std::array<uint8_t, 256> full;        // least kSimple byte of the same weights
+        std::array<uint8_t, 256> unsafe;      // 1 where kind is kUnsafe, else 0
+        std::array<uint8_t, 256> not_simple;  // 1 where kind is not kSimple, else 0
+        // The longest contraction that can form in the code page (1 when none can): a position
+        // keeps its own weights when no kUnsafe byte lies within window - 1 bytes after it, nor
+        // anywhere before it (every such contraction ends in a kUnsafe byte).
+        size_t window;
     };
     static const ByteClasses& Classes();
 
@@ -60,6 +68,11 @@ private:
 // Replaces the collator by one of the given ICU locale ("ru_RU", "en_US", "" for root) for
 // every later comparison. Tests call it so that they pass on any machine.
 void SetCollationLocale(const std::string& icuLocale);
+
+// Replaces the collator by root with the given ICU tailoring rules on top (at the same
+// secondary strength). Tests use it to build contractions and expansions that no shipped
+// locale has; CollationLocale() then reports "". Invalid rules leave root in place.
+void SetCollationRules(std::u16string_view rules);
 
 // The ICU locale name the collator was opened with ("" when root).
 std::string CollationLocale();

@@ -1,0 +1,230 @@
+#include "app/osnovn.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+
+#include "app/aboutbox.h"
+#include "grid/text.h"
+#include "grid/types.h"
+#include "platform/browser.h"
+#include "platform/errorbox.h"
+#include "platform/skin.h"
+#include "ui_osnovn.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kClientWidth = 819;
+constexpr int kClientHeight = 641;
+constexpr char kTableFile[] = "dat.fdf";
+constexpr char kSeparator[] = "|";
+
+QString PathToQString(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+QString CellToQString(const std::string& cell) {
+    return QString::fromStdU16String(Cp1251ToUtf16(cell));
+}
+
+// The local page html/<name> under the program folder, as the browser is given it.
+std::u16string LocalPage(const std::filesystem::path& programDir, const char* name) {
+    return PathToQString(programDir / "html" / name).toStdU16String();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), program_dir_(programDir / "") {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    CentreOnDesktop();
+
+    smc_ = new SkinManager(this);
+    browser_ = browser != nullptr ? browser : ui_->wb;
+
+    const QUrl makerSite(QStringLiteral(VELMORA_MAKER_URL));
+    ui_->sWebLabel1->setUrl(makerSite);
+    ui_->sWebLabel1->setText(
+        QStringLiteral("Программа Velmora. Сайт автора: %1")
+            .arg(makerSite.host().isEmpty() ? makerSite.toString() : makerSite.host()));
+
+    // Labels take the size of their text, as the designer's auto-sizing labels do, so that a
+    // font wider than the design's does not clip them; they never shrink below the design.
+    for (QLabel* label : {ui_->Label1, ui_->sLabel1}) {
+        label->resize(label->sizeHint().expandedTo(label->size()));
+    }
+
+    ApplyGridSettings();
+    ConnectHandlers();
+    Guarded(this, [this] { FormCreate(); })();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::ApplyGridSettings() {
+    TmStrGrid& grid = ui_->mStrGrid->grid();
+    grid.SetColCount(3);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetRowCount(5);
+    grid.SetKeyType(soString);
+    grid.SetKeyPos(1);
+    grid.SetKeyLen(kMaxKeyLen);
+    grid.SetUseFixed(hfNot);
+    grid.SetSearchSubstring(false);
+    ui_->mStrGrid->SetColWidths({125, 238, 64});
+    ui_->mStrGrid->verticalHeader()->setDefaultSectionSize(16);
+    ui_->mStrGrid->Refresh();
+}
+
+void TMainForm::ConnectHandlers() {
+    const auto on = [this](QPushButton* button, void (TMainForm::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                Guarded(this, [this, handler] { (this->*handler)(); }));
+    };
+    on(ui_->b1, &TMainForm::b1Click);
+    on(ui_->b2, &TMainForm::b2Click);
+    on(ui_->b3, &TMainForm::b3Click);
+    on(ui_->b4, &TMainForm::b4Click);
+    on(ui_->b5, &TMainForm::b5Click);
+    on(ui_->b6, &TMainForm::b6Click);
+    on(ui_->b7, &TMainForm::b7Click);
+    on(ui_->b8, &TMainForm::b8Click);
+    on(ui_->Button7, &TMainForm::Button7Click);
+    on(ui_->Button11, &TMainForm::Button11Click);
+    on(ui_->Button12, &TMainForm::Button12Click);
+    on(ui_->SetBTN, &TMainForm::SetBTNClick);
+    on(ui_->sButton1, &TMainForm::sButton1Click);
+    on(ui_->Button9, &TMainForm::Button9Click);
+}
+
+void TMainForm::CentreOnDesktop() {
+    const QScreen* desktop = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (desktop == nullptr) return;
+    move(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(),
+                             desktop->availableGeometry())
+             .topLeft());
+}
+
+QPushButton* TMainForm::OperatorButton(int32_t k) const {
+    const std::array<QPushButton*, 9> buttons = {nullptr, ui_->b1, ui_->b2, ui_->b3, ui_->b4,
+                                                 ui_->b5, ui_->b6, ui_->b7, ui_->b8};
+    return buttons.at(k);
+}
+
+void TMainForm::FormCreate() {
+    const std::filesystem::path table = program_dir_ / kTableFile;
+    if (QFileInfo(PathToQString(table)).isFile()) ui_->mStrGrid->LoadFromFile(table, kSeparator);
+    SetBTNClick();
+    ui_->pg->setCurrentIndex(0);
+    smc_->SetActive(true);
+    browser_->Navigate(LocalPage(program_dir_, "msms.htm"));
+}
+
+void TMainForm::SetBTNClick() {
+    const StrGridView& grid = *ui_->mStrGrid;
+    for (int32_t k = 1; k <= 8; ++k) {
+        QPushButton* button = OperatorButton(k);
+        if (k < grid.RowCount()) {
+            button->setText(CellToQString(grid.Cells(0, k)));
+            button->setVisible(true);
+            button_links_[k] = grid.Cells(1, k);
+        } else {
+            button->setVisible(false);
+        }
+    }
+}
+
+void TMainForm::b1Click() { OpenButtonLink(1); }
+void TMainForm::b2Click() { OpenButtonLink(2); }
+void TMainForm::b3Click() { OpenButtonLink(3); }
+void TMainForm::b4Click() { OpenButtonLink(4); }
+void TMainForm::b5Click() { OpenButtonLink(5); }
+void TMainForm::b6Click() { OpenButtonLink(6); }
+void TMainForm::b7Click() { OpenButtonLink(7); }
+void TMainForm::b8Click() { OpenButtonLink(8); }
+
+void TMainForm::OpenButtonLink(int32_t k) {
+    browser_->Navigate(Cp1251ToUtf16(button_links_.at(k)));
+}
+
+void TMainForm::Button7Click() {
+    browser_->Navigate(QStringLiteral("http://%1/sms.php")
+                           .arg(QStringLiteral(VELMORA_MAKER_HOST))
+                           .toStdU16String());
+}
+
+void TMainForm::FormClose() {
+    const std::filesystem::path table = program_dir_ / kTableFile;
+    while (!ui_->mStrGrid->SaveToFile(table, kSeparator)) {
+        const QString text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1».")
+                                 .arg(PathToQString(table));
+        if (!AskRetrySave(text)) return;
+    }
+}
+
+bool TMainForm::AskRetrySave(const QString& text) {
+    if (save_failure_prompt_) return save_failure_prompt_(text);
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text,
+                    QMessageBox::Retry | QMessageBox::Discard, this);
+    box.setInformativeText(
+        QStringLiteral("Прежний файл остался без изменений. Повторите попытку (например, "
+                       "освободив место на диске) или закройте программу без сохранения: "
+                       "изменения таблицы будут потеряны."));
+    box.button(QMessageBox::Retry)->setText(QStringLiteral("Повторить"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Закрыть без сохранения"));
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
+void TMainForm::Button11Click() {
+    std::string text = Utf16ToCp1251(ui_->NameEd->text().toStdU16String());
+    text += kSeparator;
+    text += AddressToCell(ui_->LinkEd->text());
+    // A grid left one column wide by an empty dat.fdf would keep the address beyond its last
+    // column, and the save at close would drop it.
+    if (ui_->mStrGrid->ColCount() < 2) ui_->mStrGrid->SetColCount(3);
+    ui_->mStrGrid->AddRow(text, kSeparator[0]);
+}
+
+void TMainForm::Button12Click() { ui_->mStrGrid->DeleteRows(ui_->mStrGrid->Row(), 1); }
+
+void TMainForm::sButton1Click() {
+    browser_->Navigate(LocalPage(program_dir_, "spisok.htm"));
+    ui_->pg->setCurrentIndex(0);
+}
+
+void TMainForm::Button9Click() {
+    AboutBox box(this);
+    box.exec();
+}
+
+std::string TMainForm::AddressToCell(const QString& address) {
+    const std::u16string typed = address.toStdU16String();
+    std::string cell = Utf16ToCp1251(typed);
+    if (Cp1251ToUtf16(cell) == typed) return cell;
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid()) return cell;
+    return url.toEncoded().toStdString();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    Guarded(this, [this] { FormClose(); })();
+    event->accept();
+}
+
+}  // namespace velmora

@@ -1,0 +1,392 @@
+// Loading, saving and row moves of TmStrGrid on generated tables of 10^4, 10^5 and 10^6 rows,
+// beside the baselines they are judged against:
+//   PlainLoad   std::getline into std::vector<std::vector<std::string>>
+//   FloorLoad   the whole file read at once and split into (offset, length) cells
+//   PlainSave   std::ofstream of those vectors (no fsync)
+//   RawSave     one write() of the file's bytes, then fsync
+// Counters: peak_MB is the most heap in use during one run above what was in use before it
+// (every malloc of the process is counted, including the grid's own buffers, in one untimed run
+// before the timed ones); B_per_cell is that per cell of the table.
+//
+// Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/datagen.h"
+#include "grid/mStrGrid.h"
+
+// --- Heap accounting: every allocation of the process goes through these -------------------
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* ptr, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* ptr);
+}
+
+namespace {
+
+std::atomic<int64_t> g_heap_now{0};
+std::atomic<int64_t> g_heap_peak{0};
+// Off while timing, so that the accounting costs the timed code nothing.
+std::atomic<bool> g_counting{false};
+
+void Count(int64_t delta) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    const int64_t now = g_heap_now.fetch_add(delta, std::memory_order_relaxed) + delta;
+    int64_t peak = g_heap_peak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+int64_t UsableSize(void* p) {
+    return p == nullptr ? 0 : static_cast<int64_t>(malloc_usable_size(p));
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) noexcept {
+    void* p = __libc_malloc(size);
+    Count(UsableSize(p));
+    return p;
+}
+void* calloc(size_t count, size_t size) noexcept {
+    void* p = __libc_calloc(count, size);
+    Count(UsableSize(p));
+    return p;
+}
+void* realloc(void* ptr, size_t size) noexcept {
+    const int64_t before = UsableSize(ptr);
+    void* p = __libc_realloc(ptr, size);
+    if (p != nullptr) {
+        Count(UsableSize(p) - before);
+    } else if (size == 0) {
+        Count(-before);
+    }
+    return p;
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+    void* p = __libc_memalign(alignment, size);
+    Count(UsableSize(p));
+    return p;
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+    void* p = memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* ptr) noexcept {
+    Count(-UsableSize(ptr));
+    __libc_free(ptr);
+}
+}
+
+namespace velmora::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The most heap in use while f runs, above what was in use before it. f is run once, untimed,
+// and frees what it makes before it returns.
+template <class F>
+int64_t PeakOf(F&& f) {
+    malloc_trim(0);
+    g_heap_now.store(0);
+    g_heap_peak.store(0);
+    g_counting.store(true);
+    f();
+    g_counting.store(false);
+    return g_heap_peak.load();
+}
+
+// Returns the freed heap to the system between timed runs, so that every run starts from the
+// same kind of heap (otherwise the first large allocation of a run pays for consolidating the
+// previous run's millions of freed cells).
+void ResetHeap(benchmark::State& state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
+// The folder for the benchmark's files; one made here is removed again at exit.
+class BenchFolder {
+public:
+    BenchFolder() {
+        if (const char* env = std::getenv("VELMORA_BENCH_DIR")) {
+            path_ = env;
+            return;
+        }
+        std::string tmpl = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+        owned_ = true;
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    ~BenchFolder() {
+        std::error_code ec;
+        if (owned_) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool owned_ = false;
+};
+
+const fs::path& BenchDir() {
+    static const BenchFolder folder;
+    return folder.path();
+}
+
+struct Data {
+    fs::path file;
+    std::string bytes;
+    int64_t cells = 0;
+};
+
+const Data& DataFor(int32_t rows) {
+    static std::map<int32_t, std::unique_ptr<Data>> cache;
+    auto& slot = cache[rows];
+    if (!slot) {
+        slot = std::make_unique<Data>();
+        slot->bytes = GenerateTable(rows);
+        slot->file = BenchDir() / ("table-" + std::to_string(rows) + ".fdf");
+        slot->cells = int64_t{rows} * 3;
+        WriteFile(slot->file, slot->bytes);
+    }
+    return *slot;
+}
+
+using PlainTable = std::vector<std::vector<std::string>>;
+
+PlainTable PlainLoad(const fs::path& file) {
+    PlainTable table;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> row;
+        size_t start = 0;
+        for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+            row.emplace_back(line, start, bar - start);
+        row.emplace_back(line, start);
+        table.push_back(std::move(row));
+    }
+    return table;
+}
+
+struct Span {
+    uint32_t offset;
+    uint32_t length;
+};
+
+struct FloorTable {
+    std::string bytes;
+    std::vector<Span> cells;
+    std::vector<uint32_t> row_starts;  // index of each row's first cell
+};
+
+FloorTable FloorLoad(const fs::path& file) {
+    FloorTable t;
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    t.bytes.resize(static_cast<size_t>(size));
+    if (::pread(fd, t.bytes.data(), t.bytes.size(), 0) != size) throw std::runtime_error("read");
+    ::close(fd);
+    const char* const base = t.bytes.data();
+    const char* p = base;
+    const char* const end = base + t.bytes.size();
+    while (p < end) {
+        const char* lf =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* line_end = lf != nullptr ? lf : end;
+        const char* text_end = line_end > p && line_end[-1] == '\r' ? line_end - 1 : line_end;
+        if (text_end > p) {
+            t.row_starts.push_back(static_cast<uint32_t>(t.cells.size()));
+            const char* c = p;
+            for (const char* bar; (bar = static_cast<const char*>(std::memchr(
+                                       c, '|', static_cast<size_t>(text_end - c)))) != nullptr;
+                 c = bar + 1)
+                t.cells.push_back(
+                    {static_cast<uint32_t>(c - base), static_cast<uint32_t>(bar - c)});
+            t.cells.push_back(
+                {static_cast<uint32_t>(c - base), static_cast<uint32_t>(text_end - c)});
+        }
+        p = line_end + 1;
+    }
+    return t;
+}
+
+void PlainSave(const PlainTable& table, const fs::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const auto& row : table) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out << '|';
+            out << row[c];
+        }
+        out << "\r\n";
+    }
+}
+
+void RawSave(const std::string& bytes, const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) throw std::runtime_error("write");
+        done += static_cast<size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+int64_t ReadFileSize(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+void ReportPeak(benchmark::State& state, int64_t peak, int64_t cells, int64_t file_bytes) {
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["B_per_cell"] = static_cast<double>(peak) / static_cast<double>(cells);
+    state.SetBytesProcessed(state.iterations() * file_bytes);
+}
+
+void BM_Load(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    const int64_t peak = PeakOf([&] {
+        TmStrGrid g;
+        g.LoadFromFile(d.file, "|");
+    });
+    for (auto _ : state) {
+        auto g = std::make_unique<TmStrGrid>();
+        g->LoadFromFile(d.file, "|");
+        benchmark::DoNotOptimize(g->RowCount());
+        state.PauseTiming();  // the grid's destruction is not loading
+        g.reset();
+        state.ResumeTiming();
+        ResetHeap(state);
+    }
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+void BM_PlainLoad(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(PlainLoad(d.file).size()); });
+    for (auto _ : state) {
+        auto t = std::make_unique<PlainTable>(PlainLoad(d.file));
+        benchmark::DoNotOptimize(t->size());
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+        ResetHeap(state);
+    }
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+void BM_FloorLoad(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(FloorLoad(d.file).cells.size()); });
+    for (auto _ : state) {
+        auto t = std::make_unique<FloorTable>(FloorLoad(d.file));
+        benchmark::DoNotOptimize(t->cells.size());
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+        ResetHeap(state);
+    }
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+TmStrGrid& LoadedGrid(int32_t rows) {
+    static std::map<int32_t, std::unique_ptr<TmStrGrid>> cache;
+    auto& slot = cache[rows];
+    if (!slot) {
+        slot = std::make_unique<TmStrGrid>();
+        slot->LoadFromFile(DataFor(rows).file, "|");
+    }
+    return *slot;
+}
+
+void BM_Save(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const Data& d = DataFor(rows);
+    const TmStrGrid& g = LoadedGrid(rows);
+    const fs::path out = BenchDir() / "out-grid.fdf";
+    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(g.SaveToFile(out, "|")); });
+    if (ReadFileSize(out) != static_cast<int64_t>(d.bytes.size()))
+        state.SkipWithError("SaveToFile wrote another size than the generated file");
+    for (auto _ : state)
+        if (!g.SaveToFile(out, "|")) state.SkipWithError("SaveToFile failed");
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+void BM_PlainSave(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    const PlainTable table = PlainLoad(d.file);
+    const fs::path out = BenchDir() / "out-plain.fdf";
+    const int64_t peak = PeakOf([&] { PlainSave(table, out); });
+    for (auto _ : state) PlainSave(table, out);
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+void BM_RawSave(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    const fs::path out = BenchDir() / "out-raw.fdf";
+    for (auto _ : state) RawSave(d.bytes, out);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
+}
+
+// Row moves on the loaded 10^6-row grid. alloc_B is the heap one operation takes: moving rows
+// must not copy their texts.
+void BM_DeleteRows(benchmark::State& state) {
+    TmStrGrid& g = LoadedGrid(static_cast<int32_t>(state.range(0)));
+    state.counters["alloc_B"] = static_cast<double>(PeakOf([&] { g.DeleteRows(1, 1); }));
+    for (auto _ : state) g.DeleteRows(1, 1);
+}
+
+void BM_InsertRows(benchmark::State& state) {
+    TmStrGrid& g = LoadedGrid(static_cast<int32_t>(state.range(0)));
+    state.counters["alloc_B"] = static_cast<double>(PeakOf([&] { g.InsertRows(1, 1); }));
+    for (auto _ : state) g.InsertRows(1, 1);
+}
+
+#define VELMORA_SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_Load)->VELMORA_SIZES;
+BENCHMARK(BM_PlainLoad)->VELMORA_SIZES;
+BENCHMARK(BM_FloorLoad)->VELMORA_SIZES;
+BENCHMARK(BM_Save)->VELMORA_SIZES;
+BENCHMARK(BM_PlainSave)->VELMORA_SIZES;
+BENCHMARK(BM_RawSave)->VELMORA_SIZES;
+BENCHMARK(BM_DeleteRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora::bench
+
+BENCHMARK_MAIN();

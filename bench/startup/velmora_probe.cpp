@@ -1,0 +1,40 @@
+// velmora's start-up as app/main.cpp does it, with one addition: the time the start page has
+// loaded is printed. Usage: velmora_probe <program folder of velmora>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/osnovn.h"
+#include "bench/startup/loadstamp.h"
+#include "platform/singleinstance.h"
+#include "platform/webengineenv.h"
+#include "platform/webview.h"
+
+int main(int argc, char** argv) {
+    velmora::PrepareWebEngineEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velmora_probe <program folder>\n");
+        return 2;
+    }
+
+    velmora::SingleInstance instance;
+    if (!instance.TryLock()) {
+        QMessageBox::information(nullptr, QStringLiteral("Velmora"),
+                                 QStringLiteral("Velmora уже запущена."));
+        return 0;
+    }
+
+    velmora::TMainForm form{std::filesystem::path(argv[1])};
+    const auto* wb = form.findChild<velmora::WebView*>(QStringLiteral("wb"));
+    QObject::connect(wb->view(), &QWebEngineView::loadFinished, &velmora::PrintLoadStamp);
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,322 @@
+// Delimited text files of TmStrGrid: SaveToFile and LoadFromFile.
+//
+// Reading: a line ends at LF; every CR is dropped (the one before an LF is part of the line
+// end, any other one is simply not taken); a line whose text, once its CRs are dropped, would
+// begin with the byte 0x1A ends the file there. Elsewhere in a line 0x1A is an ordinary byte.
+// So a file this grid writes reads back into the same cells, and saving those again gives the
+// same bytes: a loaded cell 0 never begins with 0x1A, so no saved line does.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "grid/atomicfile.h"
+#include "grid/mStrGrid.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr size_t kReadChunk = size_t{1} << 20;
+constexpr char kEndOfFile = '\x1A';
+
+// The pieces of a line split at a separator, left to right, as ModifyRow splits it: pieces past
+// column INT32_MAX - 1 are dropped and the count stops at INT32_MAX.
+class Splitter {
+public:
+    Splitter(std::string_view text, std::string_view sep) : text_(text), sep_(sep) {}
+
+    // The next piece, or false when every piece has been given.
+    bool Next(std::string_view& piece) {
+        if (done_) return false;
+        const char* found = nullptr;
+        if (sep_.size() == 1) {
+            found = static_cast<const char*>(std::memchr(text_.data(), sep_[0], text_.size()));
+        } else if (!sep_.empty()) {
+            found = static_cast<const char*>(
+                ::memmem(text_.data(), text_.size(), sep_.data(), sep_.size()));
+        }
+        if (found == nullptr) {
+            piece = text_;
+            done_ = true;
+        } else {
+            const auto at = static_cast<size_t>(found - text_.data());
+            piece = text_.substr(0, at);
+            text_.remove_prefix(at + sep_.size());
+            if (index_ == INT32_MAX - 1) done_ = true;
+        }
+        ++index_;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::string_view sep_;
+    int32_t index_ = 0;
+    bool done_ = false;
+};
+
+// Reads a file descriptor in chunks and hands out its LF-ended lines. A line longer than the
+// buffer grows it (realloc, so large blocks are remapped, not copied); it shrinks back once
+// such a line is consumed. A failed read is taken as the end of the data.
+class LineReader {
+public:
+    // first_capacity: the buffer's first size (the whole of a small file, at most a chunk).
+    LineReader(int fd, size_t first_capacity) : fd_(fd), first_capacity_(first_capacity) {}
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    ~LineReader() { std::free(data_); }
+
+    // The next line without its LF (the last one may have none), or false at the end. The
+    // bytes stay valid, and may be changed by the caller, until the next call.
+    bool Next(char*& line, size_t& size) {
+        for (;;) {
+            if (scan_ < len_) {
+                if (auto* lf = static_cast<char*>(std::memchr(data_ + scan_, '\n', len_ - scan_))) {
+                    line = data_ + pos_;
+                    size = static_cast<size_t>(lf - line);
+                    pos_ = scan_ = static_cast<size_t>(lf - data_) + 1;
+                    return true;
+                }
+                scan_ = len_;
+            }
+            if (eof_) {
+                if (pos_ == len_) return false;
+                line = data_ + pos_;
+                size = len_ - pos_;
+                pos_ = scan_ = len_;
+                return true;
+            }
+            Fill();
+        }
+    }
+
+private:
+    void Fill() {
+        if (pos_ > 0) {
+            std::memmove(data_, data_ + pos_, len_ - pos_);
+            len_ -= pos_;
+            scan_ -= pos_;
+            pos_ = 0;
+        }
+        if (cap_ > 4 * kReadChunk && len_ < kReadChunk) Resize(kReadChunk);
+        if (len_ == cap_ && !Resize(cap_ == 0 ? first_capacity_ : cap_ * 2)) {
+            eof_ = true;
+            return;
+        }
+        for (;;) {
+            const ssize_t n = ::read(fd_, data_ + len_, std::min(cap_ - len_, kReadChunk));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                eof_ = true;
+            } else {
+                len_ += static_cast<size_t>(n);
+            }
+            return;
+        }
+    }
+
+    bool Resize(size_t cap) {
+        void* grown = std::realloc(data_, cap);
+        if (grown == nullptr) return false;
+        data_ = static_cast<char*>(grown);
+        cap_ = cap;
+        return true;
+    }
+
+    int fd_;
+    size_t first_capacity_;
+    char* data_ = nullptr;
+    size_t cap_ = 0;
+    size_t len_ = 0;   // bytes held
+    size_t pos_ = 0;   // start of the line not yet handed out
+    size_t scan_ = 0;  // bytes before this hold no LF of the current line
+    bool eof_ = false;
+};
+
+// Removes every CR from the bytes in place and returns the new length.
+size_t DropCarriageReturns(char* line, size_t size) {
+    while (size > 0 && line[size - 1] == '\r') --size;
+    char* cr = static_cast<char*>(std::memchr(line, '\r', size));
+    if (cr == nullptr) return size;
+    char* out = cr;
+    for (const char* in = cr; in != line + size; ++in)
+        if (*in != '\r') *out++ = *in;
+    return static_cast<size_t>(out - line);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Appends count copies of sep.
+void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count) {
+    if (sep.empty() || count <= 0) return;
+    if (sep.size() == 1) {
+        for (; count > 0; --count) out.Append(sep[0]);
+        return;
+    }
+    for (; count > 0; --count) out.Append(sep);
+}
+
+// Writes the pieces of line into the stored row exactly as ModifyRow(row, line, sep) does and
+// returns their number. Goes straight to the row's cell vector: the pieces are counted first so
+// that the vector is sized once and only up to the last non-empty piece. The first pieces are
+// kept from the counting pass; a line with more of them is split a second time.
+int32_t StoreLine(CellStore& store, int32_t row, std::string_view line, std::string_view sep) {
+    constexpr int32_t kKept = 16;
+    std::string_view kept[kKept];
+    int32_t count = 0;
+    int32_t last_text = -1;
+    {
+        Splitter pieces(line, sep);
+        for (std::string_view piece; pieces.Next(piece); ++count) {
+            if (count < kKept) kept[count] = piece;
+            if (!piece.empty()) last_text = count;
+        }
+    }
+    if (last_text < 0) {  // only empty pieces: they blank cells 0..count-1
+        const CellStore::RowCells* existing = store.FindRow(row);
+        if (existing != nullptr && !existing->Empty()) store.ClearRowRange(row, 0, count);
+        return count;
+    }
+    CellStore::RowCells& cells = store.RowRef(row);
+    auto& dense = cells.dense;
+    try {
+        const size_t old = dense.size();
+        const size_t need = std::max(old, static_cast<size_t>(last_text) + 1);
+        if (need > dense.capacity()) dense.reserve(need);
+        auto put = [&](size_t i, std::string_view piece) {
+            if (i < old) {
+                dense[i].assign(piece);
+            } else {
+                dense.emplace_back(piece);
+            }
+        };
+        if (count <= kKept) {
+            for (size_t i = 0; i < need && i < static_cast<size_t>(count); ++i) put(i, kept[i]);
+        } else {
+            Splitter pieces(line, sep);
+            std::string_view piece;
+            for (size_t i = 0; i < need && pieces.Next(piece); ++i) put(i, piece);
+        }
+        if (cells.far && static_cast<size_t>(count) > dense.size()) {
+            // Far cells under the empty pieces after the last text are blanked too.
+            auto& far = *cells.far;
+            far.erase(far.lower_bound(static_cast<int32_t>(dense.size())), far.lower_bound(count));
+        }
+    } catch (...) {
+        CellStore::Normalize(cells);
+        throw;
+    }
+    CellStore::Normalize(cells);
+    return count;
+}
+
+}  // namespace
+
+bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName,
+                           std::string_view Separator) const {
+    try {
+        AtomicFileWriter out(FileName);
+        if (!out.Open()) return false;
+        const CellStore& store = Store();
+        const int32_t cols = ColCount();
+        const int32_t rows = RowCount();
+        const bool one_byte = Separator.size() == 1;
+        for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
+            const CellStore::RowCells* cells = store.FindRow(r);
+            int32_t c = 0;  // columns before c are written, separators after them included
+            if (cells != nullptr) {
+                const auto& dense = cells->dense;
+                const int32_t dense_end =
+                    static_cast<int32_t>(std::min<size_t>(dense.size(), static_cast<size_t>(cols)));
+                for (; c < dense_end; ++c) {
+                    if (c > 0) {
+                        if (one_byte) {
+                            out.Append(Separator[0]);
+                        } else {
+                            out.Append(Separator);
+                        }
+                    }
+                    out.Append(dense[static_cast<size_t>(c)]);
+                }
+                if (cells->far) {
+                    for (auto it = cells->far->lower_bound(c);
+                         it != cells->far->end() && it->first < cols; ++it) {
+                        AppendSeparators(out, Separator, int64_t{it->first} - c + (c > 0 ? 1 : 0));
+                        out.Append(it->second);
+                        c = it->first + 1;
+                    }
+                }
+            }
+            // The empty cells left: one separator before each, none before column 0.
+            AppendSeparators(out, Separator, int64_t{cols} - c - (c == 0 ? 1 : 0));
+            out.Append("\r\n");
+        }
+        return out.Commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_view Separator) {
+    int32_t row = -1;
+    int32_t widest = 0;
+    try {
+        FileDescriptor file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() >= 0) {
+            (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            CellStore& store = MutableStore();
+            struct stat st {};
+            size_t first = kReadChunk;
+            if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                static_cast<uint64_t>(st.st_size) < kReadChunk)
+                first = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256);
+            LineReader lines(file.get(), first);
+            bool grown = false;
+            char* line = nullptr;
+            size_t size = 0;
+            while (lines.Next(line, size)) {
+                size = DropCarriageReturns(line, size);
+                if (size == 0) continue;
+                if (line[0] == kEndOfFile || row == INT32_MAX - 1) break;
+                ++row;
+                // Rows up to FixedRows exist already; the first row past them sets the count,
+                // which only grows from then on (growing never moves the cursor), so the
+                // final count set below stands for every step in between.
+                if (!grown && row > FixedRows()) {
+                    SetRowCount(row + 1);
+                    grown = true;
+                }
+                widest = std::max(widest,
+                                  StoreLine(store, row, std::string_view(line, size), Separator));
+            }
+        }
+    } catch (const std::exception&) {
+        // Out of memory mid-file: keep the lines read so far, as for a failed read.
+    }
+    SetRowCount(row + 1);
+    SetColCount(widest);
+}
+
+}  // namespace velmora

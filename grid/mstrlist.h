@@ -1,0 +1,212 @@
+#pragma once
+
+// TmStrList: a list of texts, each with a tag, that sorts itself on a key: the substring of
+// each text from the 1-based position KeyPos, at most KeyLen characters long (empty when KeyPos
+// lies beyond the text), compared as locale text (soString), as bytes (soStringCaseSensitive)
+// or as NumericValue (soNumeric).
+//
+// Every modification fires Changing before and Changed after it, also inside an update bracket.
+// Indexes out of range, and a SortFrom outside 0..Count-1 when a sort runs, throw
+// std::out_of_range naming the index and the count.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid/numeric.h"
+#include "grid/strings.h"
+#include "grid/types.h"
+
+namespace velmora {
+
+enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
+
+class TmStrList : public TStrings {
+public:
+    using TNotifyEvent = std::function<void(TmStrList&)>;
+
+    // Empty: soString, KeyPos 1, KeyLen 2147483647, SortFrom 0, not Sorted, dupIgnore.
+    TmStrList() = default;
+    TmStrList(const TmStrList&) = delete;
+    TmStrList& operator=(const TmStrList&) = delete;
+    // Drops the callbacks first, so no notification fires while the entries go.
+    ~TmStrList() override;
+
+    // Text and tag of entry i (0..Count-1). Put and PutObject do not re-sort, even when Sorted.
+    std::string Get(int32_t index) const override;
+    void Put(int32_t index, std::string_view s) override;
+    TObject GetObject(int32_t index) const override;
+    void PutObject(int32_t index, TObject obj) override;
+    int32_t GetCount() const override;
+
+    // Appends s (at Count when not Sorted, else at the index Find gives) and returns the index.
+    // Sorted with dupIgnore: a text equal to an entry by CompareText is not added, and that
+    // entry's index is returned. dupAccept and dupError insert it all the same.
+    int32_t Add(std::string_view s) override;
+    // Inserts s without a tag at index (0..Count), also when Sorted: nothing is re-sorted.
+    void Insert(int32_t index, std::string_view s) override;
+    // Removes entry i (0..Count-1); Capacity stays.
+    void Delete(int32_t index) override;
+    // Swaps text and tag of entries i and j (both 0..Count-1).
+    void Exchange(int32_t i, int32_t j) override;
+    // Drops every entry and releases the storage (Capacity 0). An empty list is left alone and
+    // fires nothing.
+    void Clear() override;
+    // Not Sorted: the first index whose text equals s by CompareText. Sorted: the index Find
+    // gives when it finds s. -1 otherwise.
+    int32_t IndexOf(std::string_view s) const override;
+    // Appends every text of source through Add, then PutObject of its tag on the index Add
+    // returned, inside one update bracket.
+    void AddStrings(const TStrings& source) override;
+
+    TMSortType SortType() const { return sort_type_; }
+    // The three key setters do nothing for the current value; otherwise they store it (KeyPos
+    // and KeyLen below 1 as 1) and, when Sorted and Count > 1, sort the list from SortFrom.
+    void SetSortType(TMSortType value);
+    int32_t KeyPos() const { return key_pos_; }
+    void SetKeyPos(int32_t value);
+    int32_t KeyLen() const { return key_len_; }
+    void SetKeyLen(int32_t value);
+    // The first index that sorting touches; entries before it keep their place.
+    int32_t SortFrom() const { return sort_from_; }
+    void SetSortFrom(int32_t value) { sort_from_ = value; }
+    bool Sorted() const { return sorted_; }
+    // Turning Sorted on sorts the list first (Sort, while Sorted is still false).
+    void SetSorted(bool value);
+    TDuplicates Duplicates() const { return duplicates_; }
+    void SetDuplicates(TDuplicates value) { duplicates_ = value; }
+    // Allocated entries. An insertion into a full list grows it by 4 (Capacity <= 4), 8 (5..8)
+    // or 16 (above 8) and reallocates exactly that many.
+    int32_t Capacity() const { return capacity_; }
+
+    void SetOnChange(TNotifyEvent handler) { on_change_ = std::move(handler); }
+    void SetOnChanging(TNotifyEvent handler) { on_changing_ = std::move(handler); }
+
+    // Appends the texts (without tags) in order with one Changing/Changed pair; Count and
+    // Capacity end as the same Adds one by one would leave them. Not Sorted only (else it
+    // falls back to Add for each text).
+    void AddMoved(std::vector<std::string>&& texts);
+
+protected:
+    // Changing at the outermost BeginUpdate, Changed at the outermost EndUpdate.
+    void SetUpdateState(bool updating) override;
+    // Call OnChange / OnChanging with this list when set.
+    virtual void Changed();
+    virtual void Changing();
+
+public:
+    // Bisection over the whole list comparing whole texts with s by CompareText, whatever the
+    // key settings. True when an equal entry was met; index is then that entry (the first of
+    // equal ones with dupAccept), else the position where s would be inserted.
+    virtual bool Find(std::string_view s, int32_t& index) const;
+    // Not Sorted and Count >= 2: quicksort of SortFrom..Count-1 by key and, for soNumeric,
+    // the entries whose key value is 0 re-sorted among themselves as soString. Not stable.
+    virtual void Sort();
+
+private:
+    struct Item {
+        std::string Text;
+        TObject Tag = nullptr;
+    };
+
+    void CheckIndex(int32_t index, int32_t limit) const;
+    void Grow();
+    void InsertItem(int32_t index, std::string&& s);
+    // Sorts SortFrom..Count-1 (and the zero run) between Changing and Changed.
+    void Resort();
+    void SortEntries();
+
+    TMSortType sort_type_ = soString;
+    int32_t key_len_ = kMaxKeyLen;
+    int32_t key_pos_ = 1;
+    int32_t sort_from_ = 0;
+    std::unique_ptr<Item[]> items_;
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    bool sorted_ = false;
+    TDuplicates duplicates_ = dupIgnore;
+    TNotifyEvent on_change_;
+    TNotifyEvent on_changing_;
+};
+
+// The list's sort, on texts held elsewhere: the grid sorts its cells through it without
+// copying them into a list. Each key is computed once per sort (an ICU sort key, a byte
+// substring or a NumericValue); the comparisons, and so the resulting order, are those of
+// TmStrList::Sort on a list holding the same texts in the same order.
+class KeySorter {
+public:
+    // keyPos and keyLen below 1 count as 1, as the list's setters store them.
+    KeySorter(TMSortType type, int32_t keyPos, int32_t keyLen);
+
+    // The order TmStrList::Sort gives a list of these texts with this SortFrom: entry k of the
+    // result is the index into texts of the text that ends at position k (k itself for
+    // k < from). Fewer than two texts are left in place. Throws std::out_of_range when from
+    // lies outside 0..size-1 and a sort runs. The span stays valid until the next call.
+    std::span<const int32_t> Order(std::span<const std::string_view> texts, int32_t from);
+    // The same on count texts read through text(i) (i in 0..count-1), which must give the same
+    // bytes for the same i throughout the call.
+    template <class Text>
+    std::span<const int32_t> Order(int32_t count, int32_t from, const Text& text) {
+        return OrderOf(count, from,
+                       TextSource{&text, [](const void* f, int32_t i) -> std::string_view {
+                                      return (*static_cast<const Text*>(f))(i);
+                                  }});
+    }
+    // Hands over the last order (leaving none), for callers that permute in place with it.
+    std::vector<int32_t> TakeOrder() { return std::move(order_); }
+
+    // The key text of text: at most keyLen characters from the 1-based keyPos, empty beyond.
+    std::string_view KeyText(std::string_view text) const;
+
+private:
+    struct TextKey {
+        uint64_t words[3];  // the first 24 key bytes, big-endian, zero-padded
+        const char* bytes;
+        uint32_t size;
+        int32_t index;
+    };
+    struct NumKey {
+        double value;
+        int32_t index;
+    };
+
+    struct TextSource {
+        const void* context;
+        std::string_view (*get)(const void*, int32_t);
+        std::string_view operator()(int32_t i) const { return get(context, i); }
+    };
+
+    std::span<const int32_t> OrderOf(int32_t count, int32_t from, TextSource text);
+    // Sorts positions lo..hi of order_ by the key texts of the texts they name, as soString
+    // (collate) or soStringCaseSensitive.
+    void SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate);
+
+    // Grows without initializing its entries: every sort writes the ones it reads.
+    template <class T>
+    struct Buffer {
+        std::unique_ptr<T[]> data;
+        size_t capacity = 0;
+        T* Get(size_t n) {
+            if (n > capacity) {
+                data = std::make_unique_for_overwrite<T[]>(n);
+                capacity = n;
+            }
+            return data.get();
+        }
+    };
+
+    TMSortType type_;
+    int32_t key_pos_;
+    int32_t key_len_;
+    std::vector<int32_t> order_;
+    // Work space, kept between calls (the grid sorts many short rows with one sorter).
+    Buffer<TextKey> text_keys_;
+    Buffer<NumKey> num_keys_;
+    std::string arena_;  // the ICU sort keys of one run, back to back
+};
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#include "platform/strgridmodel.h"
+
+#include "grid/mStrGrid.h"
+#include "grid/text.h"
+
+namespace velmora {
+
+StrGridModel::StrGridModel(TmStrGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(&grid) {}
+
+StrGridModel::~StrGridModel() = default;
+
+int StrGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : grid_->RowCount();
+}
+
+int StrGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : grid_->ColCount();
+}
+
+bool StrGridModel::Inside(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && index.row() < grid_->RowCount() &&
+           index.column() < grid_->ColCount();
+}
+
+bool StrGridModel::IsFixed(int row, int column) const {
+    return row < grid_->FixedRows() || column < grid_->FixedCols();
+}
+
+QVariant StrGridModel::data(const QModelIndex& index, int role) const {
+    if (!Inside(index)) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdU16String(
+                Cp1251ToUtf16(grid_->Cells(index.column(), index.row())));
+        case FixedCellRole:
+            return IsFixed(index.row(), index.column());
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags StrGridModel::flags(const QModelIndex& index) const {
+    if (!Inside(index)) return Qt::NoItemFlags;
+    if (IsFixed(index.row(), index.column())) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void StrGridModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+void StrGridModel::CellChanged(int column, int row) {
+    const QModelIndex i = index(row, column);
+    if (i.isValid()) emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+}  // namespace velmora

@@ -1,0 +1,50 @@
+#include "platform/webengineenv.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QCoreApplication>
+
+namespace velmora {
+
+namespace {
+
+void AddChromiumSwitches(const QByteArrayList& switches) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").simplified();
+    const QByteArrayList present = flags.split(' ');
+    for (const QByteArray& s : switches) {
+        const auto given = [&s](const QByteArray& p) { return p == s || p.startsWith(s + '='); };
+        if (std::any_of(present.begin(), present.end(), given)) continue;
+        if (!flags.isEmpty()) flags += ' ';
+        flags += s;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+}  // namespace
+
+void PrepareWebEngineEnvironment() {
+    if (QCoreApplication::instance() == nullptr) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+
+    QByteArrayList switches = {
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-domain-reliability",
+    };
+    if (::geteuid() == 0) {
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        // The in-process GPU thread cannot create its command buffer on a software GL under
+        // Xvfb; Chromium's own software compositing renders the same pages without it.
+        switches.append("--disable-gpu");
+    }
+    AddChromiumSwitches(switches);
+}
+
+}  // namespace velmora

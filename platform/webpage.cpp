@@ -1,0 +1,57 @@
+#include "platform/webpage.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace velmora {
+
+WebPage::WebPage(QWebEngineProfile* profile, PopupFactory openPopup, QObject* parent)
+    : QWebEnginePage(profile, parent), open_popup_(std::move(openPopup)) {
+    connect(this, &QWebEnginePage::certificateError, this, &WebPage::AskAboutCertificate);
+}
+
+WebPage::~WebPage() = default;
+
+QWebEnginePage* WebPage::createWindow(WebWindowType type) {
+    switch (type) {
+        case WebBrowserTab:
+        case WebBrowserBackgroundTab:
+            // Qt WebEngine loads a request returned to its own page in that page.
+            return this;
+        case WebBrowserWindow:
+        case WebDialog:
+            return open_popup_ ? open_popup_() : nullptr;
+    }
+    return nullptr;
+}
+
+void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
+    if (!error.isOverridable()) {
+        QWebEngineCertificateError(error).rejectCertificate();
+        return;
+    }
+    QWebEngineCertificateError pending(error);
+    pending.defer();
+    QWidget* parent = QWebEngineView::forPage(this);
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Сертификат сайта"),
+        QStringLiteral("Сертификат сайта %1 не прошёл проверку:\n%2\n\nОткрыть страницу всё равно?")
+            .arg(error.url().host(), error.description()),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [pending](int result) mutable {
+        if (result == QMessageBox::Yes) {
+            pending.acceptCertificate();
+        } else {
+            pending.rejectCertificate();
+        }
+    });
+    box->open();
+}
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/browser.h"
+
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace velmora {
+
+class PopupWindow;
+class WebPage;
+
+// The hosted web browser: a QWebEngineView filling the widget, on a persistent profile of
+// our own named "Velmora" (cookies, local storage and cache on disk, so that logins
+// survive a restart). Links aimed at a new tab open in this view; a script's pop-up window
+// opens in a PopupWindow sharing the profile. Downloads go to the profile's download path
+// (the user's download folder) and the user is told where the file went. Images, video
+// without a user gesture and sound are on. The page title is never shown as a caption.
+//
+// The profile is created before the view's page and destroyed after it and after every
+// pop-up. Only one WebView may use a given storage path at a time.
+class WebView : public QWidget, public Browser {
+    Q_OBJECT
+
+public:
+    explicit WebView(QWidget* parent = nullptr);
+    ~WebView() override;
+
+    // See Browser::Navigate. Throws std::runtime_error for an address UrlFromAddress refuses.
+    void Navigate(const std::u16string& address) override;
+
+    // The URL Navigate loads for address (surrounding blanks ignored): an absolute local path
+    // (existing or not) becomes its file URL; an empty address about:blank; a full URL
+    // ("scheme://...") is taken as it is; anything else as a user would type it ("host/path"
+    // becomes http). Throws std::runtime_error when that gives no valid URL.
+    static QUrl UrlFromAddress(const std::u16string& address);
+
+    QWebEngineView* view() const { return view_; }
+    QWebEngineProfile* profile() const { return profile_.get(); }
+
+    // Folder for the profile's cookies and storage (the cache in its subfolder "cache") of
+    // every WebView constructed afterwards; empty (the default) means the folder "webengine"
+    // under QStandardPaths::AppDataLocation.
+    static void SetProfileStoragePath(const QString& path);
+    static QString ProfileStoragePath();
+
+    // The notice the user gets when a download has ended.
+    static QString DownloadNotice(const QString& path, bool ok);
+
+signals:
+    // A pop-up window has been opened for a script's window.open.
+    void popupOpened(velmora::PopupWindow* popup);
+    // A download has ended, with the file it went to; ok is false when it failed or was
+    // cancelled.
+    void downloadFinished(const QString& path, bool ok);
+
+private:
+    QWebEnginePage* OpenPopup();
+    void OnDownloadRequested(QWebEngineDownloadRequest* download);
+
+    std::unique_ptr<QWebEngineProfile> profile_;
+    QWebEngineView* view_;
+    WebPage* page_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing, fuzzing and benchmarking Velmora need,
+# and the ru_RU.UTF-8 locale the sort benchmarks compare against. Does nothing (and touches no
+# package list) when everything is already there, so `make` can call it on every run.
+set -euo pipefail
+
+packages=(
+    # Toolchain
+    build-essential g++ cmake ninja-build pkg-config git
+    # clang with its libFuzzer and sanitizer runtimes, for the fuzz targets
+    clang libclang-rt-14-dev
+    # The grid library, its tests and benchmarks
+    libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # The program: Qt Widgets, WebEngine, Linguist tools and Qt's own Russian translations
+    qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libqt6webenginecore6-bin
+    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
+    # Window tests without a desktop: a virtual X server, software GL, fonts
+    xvfb xauth xfonts-base libgl1-mesa-dri fontconfig fonts-dejavu-core
+    # The locales tool (ru_RU.UTF-8 is made below), GNU sort for the benchmarks, the formatter
+    locales coreutils clang-format
+)
+locale_wanted="ru_RU.UTF-8"
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "install-deps: need root or sudo to run: $*" >&2
+        exit 1
+    fi
+}
+
+missing_packages() {
+    # dpkg-query prints nothing for a package it has never heard of, so compare name by name.
+    local -A state=()
+    local name status
+    while read -r name status; do
+        state[${name%%:*}]=$status
+    done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+    for name in "${packages[@]}"; do
+        [[ ${state[$name]:-} == installed ]] || echo "$name"
+    done
+}
+
+has_locale() {
+    # `locale -a` spells it ru_RU.utf8.
+    locale -a 2>/dev/null | grep -qiE '^ru_RU\.utf-?8$'
+}
+
+mapfile -t missing < <(missing_packages)
+if ((${#missing[@]} > 0)); then
+    echo "install-deps: installing ${missing[*]}"
+    # Recommends are left out: none of them is needed (checked against a fresh machine's set).
+    apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0)
+    as_root "${apt_get[@]}" update </dev/null
+    as_root "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
+    mapfile -t still_missing < <(missing_packages)
+    if ((${#still_missing[@]} > 0)); then
+        echo "install-deps: still missing after install: ${still_missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+if ! has_locale; then
+    echo "install-deps: generating the $locale_wanted locale"
+    if grep -qE "^[#[:space:]]*${locale_wanted//./\\.} UTF-8" /etc/locale.gen 2>/dev/null; then
+        as_root sed -i -E "s/^[#[:space:]]*(${locale_wanted//./\\.} UTF-8)/\\1/" /etc/locale.gen
+    else
+        echo "$locale_wanted UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+    as_root locale-gen
+    if ! has_locale; then
+        echo "install-deps: the $locale_wanted locale is still not available" >&2
+        exit 1
+    fi
+fi

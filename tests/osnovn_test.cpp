@@ -1,0 +1,883 @@
+// The main window's handlers, driven through its real widgets, against a browser that only
+// records what it is asked to open.
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/aboutbox.h"
+#include "app/osnovn.h"
+#include "grid/text.h"
+#include "platform/browser.h"
+#include "platform/errorbox.h"
+#include "platform/glgroupbox.h"
+#include "platform/linklabel.h"
+#include "platform/skin.h"
+#include "platform/strgridview.h"
+#include "platform/webengineenv.h"
+#include "platform/webview.h"
+
+using velmora::TMainForm;
+
+namespace {
+
+std::string Cp(const QString& text) { return velmora::Utf16ToCp1251(text.toStdU16String()); }
+
+QString FromCp(const std::string& bytes) {
+    return QString::fromStdU16String(velmora::Cp1251ToUtf16(bytes));
+}
+
+QString Caption(int i) { return QStringLiteral("Оператор%1").arg(i); }
+QString Address(int i) { return QStringLiteral("http://op%1.example/sms").arg(i); }
+
+// dat.fdf as the program writes it: a header row, then n operators.
+QByteArray Table(int n) {
+    std::string t = Cp(QStringLiteral("Кнопка|Адрес|\r\n"));
+    for (int i = 1; i <= n; ++i) t += Cp(Caption(i) + u'|' + Address(i) + QStringLiteral("|\r\n"));
+    return QByteArray::fromStdString(t);
+}
+
+QStringList Captions(int n) {
+    QStringList list;
+    for (int i = 1; i <= n; ++i) list << Caption(i);
+    return list;
+}
+
+QStringList Addresses(int n) {
+    QStringList list;
+    for (int i = 1; i <= n; ++i) list << Address(i);
+    return list;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+class RecordingBrowser final : public velmora::Browser {
+public:
+    struct Request {
+        QString address;
+        int page;  // the page pg showed when the request came, -1 before the window existed
+    };
+
+    void Navigate(const std::u16string& address) override {
+        requests.push_back({QString::fromStdU16String(address), pg ? pg->currentIndex() : -1});
+        if (refusal) throw std::runtime_error(refusal->toStdString());
+    }
+
+    std::vector<Request> requests;
+    QTabWidget* pg = nullptr;
+    std::optional<QString> refusal;  // the error thrown while set
+};
+
+// A program folder with an optional dat.fdf and a window on it.
+class Window {
+public:
+    explicit Window(const std::optional<QByteArray>& table) {
+        dir_.setAutoRemove(true);
+        program_ = dir_.path() + QStringLiteral("/program");
+        QDir().mkpath(program_);
+        if (table) WriteTable(*table);
+        Open();
+    }
+
+    void WriteTable(const QByteArray& bytes) const {
+        QFile f(TablePath());
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+    }
+
+    void Open() {
+        form_.reset();
+        browser_.pg = nullptr;
+        form_ =
+            std::make_unique<TMainForm>(std::filesystem::path(program_.toStdString()), &browser_);
+        browser_.pg = pg();
+    }
+
+    // Shows the window and waits until it is on screen, as input needs.
+    bool Show() const {
+        form_->show();
+        return QTest::qWaitForWindowExposed(form_.get());
+    }
+
+    TMainForm& form() const { return *form_; }
+    RecordingBrowser& browser() { return browser_; }
+    QString TablePath() const { return program_ + QStringLiteral("/dat.fdf"); }
+    QString ProgramPath() const { return program_; }
+    QString Root() const { return dir_.path(); }
+
+    template <class W = QWidget>
+    W* Get(const char* name) const {
+        return form_->findChild<W*>(QString::fromLatin1(name));
+    }
+    QTabWidget* pg() const { return Get<QTabWidget>("pg"); }
+    velmora::StrGridView* grid() const { return Get<velmora::StrGridView>("mStrGrid"); }
+    QPushButton* Button(const char* name) const { return Get<QPushButton>(name); }
+
+    // Clicks a button of either page the way a user does: on its page.
+    void Click(const char* name) const {
+        QPushButton* button = Button(name);
+        pg()->setCurrentWidget(Get("sTabSheet3")->isAncestorOf(button) ? Get("sTabSheet3")
+                                                                       : Get("sTabSheet1"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void Type(const char* edit, const QString& text) const {
+        pg()->setCurrentIndex(1);
+        auto* box = Get<QLineEdit>(edit);
+        box->clear();
+        box->setFocus();
+        // keyClicks takes Latin-1 only; a Russian layout sends key events carrying the letter.
+        for (const QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+
+    void SelectRow(int row) const {
+        pg()->setCurrentIndex(1);
+        velmora::StrGridView* g = grid();
+        const QModelIndex index = g->model()->index(row, 0);
+        g->scrollTo(index);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+    }
+
+    // Captions of the visible operator buttons, b1 on; stops at the first hidden one.
+    QStringList VisibleCaptions() const {
+        QStringList list;
+        for (int k = 1; k <= 8 && !form_->OperatorButton(k)->isHidden(); ++k) {
+            list << form_->OperatorButton(k)->text();
+        }
+        return list;
+    }
+
+    QStringList Links(int count) const {
+        QStringList list;
+        for (int k = 1; k <= count; ++k) list << FromCp(form_->ButtonLinks(k));
+        return list;
+    }
+
+    // The grid's rows 0..RowCount-1, each as its ColCount cells joined by "|".
+    QStringList GridRows() const {
+        QStringList rows;
+        const velmora::StrGridView* g = grid();
+        for (int r = 0; r < g->RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->ColCount(); ++c) cells << FromCp(g->Cells(c, r));
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString program_;
+    RecordingBrowser browser_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+class UrlSink : public QObject {
+    Q_OBJECT
+
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
+
+// Makes the calling thread's file accesses those of an unprivileged user until destroyed, so
+// that a folder of mode 0555 is really read-only even for a test run as root.
+class UnprivilegedFiles {
+public:
+    UnprivilegedFiles() {
+        setfsuid(kNobody);
+        active_ = setfsuid(static_cast<uid_t>(-1)) == kNobody;
+    }
+    ~UnprivilegedFiles() { Restore(); }
+    void Restore() {
+        if (active_) setfsuid(0);
+        active_ = false;
+    }
+    bool Active() const { return active_; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool active_ = false;
+};
+
+}  // namespace
+
+class OsnovnTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
+    }
+    void init() { errors_.clear(); }
+    void cleanupTestCase() { velmora::SetErrorBoxHook({}); }
+
+    void startUpFillsButtonsFromRowsOneToEight_data() {
+        QTest::addColumn<bool>("hasFile");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<int>("rowCount");
+
+        const QStringList fourEmpty = {QString(), QString(), QString(), QString()};
+        QTest::newRow("no dat.fdf") << false << QByteArray() << fourEmpty << fourEmpty << 5;
+        QTest::newRow("empty dat.fdf")
+            << true << QByteArray() << QStringList() << QStringList() << 1;
+        for (int n = 0; n <= 10; ++n) {
+            QTest::addRow("%d data rows", n) << true << Table(n) << Captions(std::min(n, 8))
+                                             << Addresses(std::min(n, 8)) << n + 1;
+        }
+        QTest::newRow("first line is data, LF ends")
+            << true << QByteArray("Alpha|http://a.example/|\nBeta|http://b.example/|\n")
+            << QStringList{"Beta"} << QStringList{"http://b.example/"} << 2;
+        QTest::newRow("empty cells") << true << QByteArray("h|h|\r\n||\r\n|http://x.example/|\r\n")
+                                     << QStringList{QString(), QString()}
+                                     << QStringList{QString(), "http://x.example/"} << 3;
+    }
+    void startUpFillsButtonsFromRowsOneToEight() {
+        QFETCH(bool, hasFile);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, links);
+        QFETCH(int, rowCount);
+
+        Window w(hasFile ? std::optional<QByteArray>(file) : std::nullopt);
+
+        QCOMPARE(w.VisibleCaptions(), captions);
+        for (int k = captions.size() + 1; k <= 8; ++k) {
+            QVERIFY2(w.form().OperatorButton(k)->isHidden(), qPrintable(QString::number(k)));
+        }
+        QCOMPARE(w.Links(int(links.size())), links);
+        QCOMPARE(w.grid()->RowCount(), rowCount);
+        QCOMPARE(w.pg()->currentIndex(), 0);
+        QVERIFY(w.form().smc().Active());
+        QCOMPARE(w.browser().requests.size(), size_t{1});
+        QCOMPARE(w.browser().requests[0].address,
+                 w.ProgramPath() + QStringLiteral("/html/msms.htm"));
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void aFolderNamedDatFdfIsNoTable() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dat.fdf")));
+        RecordingBrowser browser;
+        TMainForm form(std::filesystem::path(dir.path().toStdString()), &browser);
+        auto* grid = form.findChild<velmora::StrGridView*>(QStringLiteral("mStrGrid"));
+        QCOMPARE(grid->RowCount(), 5);
+        QCOMPARE(grid->ColCount(), 3);
+        QCOMPARE(grid->FixedRows(), 1);
+    }
+
+    void operatorButtonsOpenTheirAddresses() {
+        Window w(Table(9));
+        QVERIFY(w.Show());
+        for (int k = 1; k <= 8; ++k) {
+            w.Click(qPrintable(QStringLiteral("b%1").arg(k)));
+        }
+        w.Click("Button7");
+
+        QStringList opened;
+        for (size_t i = 1; i < w.browser().requests.size(); ++i) {
+            opened << w.browser().requests[i].address;
+        }
+        QCOMPARE(opened, Addresses(8) << QStringLiteral("http://" VELMORA_MAKER_HOST "/sms.php"));
+
+        w.WriteTable(Table(7) + Cp(QStringLiteral("Кириллица|http://пример.рф/путь|\r\n")).c_str());
+        w.Open();
+        QVERIFY(w.Show());
+        w.Click("b8");
+        QCOMPARE(w.browser().requests.back().address, QStringLiteral("http://пример.рф/путь"));
+        QCOMPARE(errors_, QStringList());
+    }
+
+    // Each step: "add <name>\t<address>", "select <row>", "delete" or "refresh".
+    void settingsPageSequences_data() {
+        QTest::addColumn<int>("dataRows");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("grid");
+
+        auto grid = [](int n) {
+            QStringList rows{QStringLiteral("Кнопка|Адрес|")};
+            for (int i = 1; i <= n; ++i) rows << Caption(i) + u'|' + Address(i) + u'|';
+            return rows;
+        };
+
+        QTest::newRow("add shows nothing before the refresh")
+            << 3 << QStringList{"add Новый\thttp://new.example/"} << Captions(3) << Addresses(3)
+            << (grid(3) << "Новый|http://new.example/|");
+        QTest::newRow("add then refresh shows the new button last")
+            << 3 << QStringList{"add Новый\thttp://new.example/", "refresh"}
+            << (Captions(3) << "Новый") << (Addresses(3) << "http://new.example/")
+            << (grid(3) << "Новый|http://new.example/|");
+        QTest::newRow("add with both boxes empty")
+            << 2 << QStringList{"add \t", "refresh"} << (Captions(2) << QString())
+            << (Addresses(2) << QString()) << (grid(2) << "||");
+        QTest::newRow("add to eight rows gets no button")
+            << 8 << QStringList{"add Девятый\thttp://nine.example/", "refresh"} << Captions(8)
+            << Addresses(8) << (grid(8) << "Девятый|http://nine.example/|");
+        QTest::newRow("a pipe in the name splits it")
+            << 1 << QStringList{"add Имя|часть\thttp://x.example/", "refresh"}
+            << (Captions(1) << "Имя") << (Addresses(1) << "часть")
+            << (grid(1) << "Имя|часть|http://x.example/");
+        QTest::newRow("delete shifts the buttons left and hides the last")
+            << 4 << QStringList{"select 2", "delete", "refresh"}
+            << QStringList{Caption(1), Caption(3), Caption(4)}
+            << QStringList{Address(1), Address(3), Address(4)}
+            << QStringList{grid(4)[0], grid(4)[1], grid(4)[3], grid(4)[4]};
+        QTest::newRow("delete before the refresh changes no button")
+            << 4 << QStringList{"select 1", "delete"} << Captions(4) << Addresses(4)
+            << QStringList{grid(4)[0], grid(4)[2], grid(4)[3], grid(4)[4]};
+        QTest::newRow("delete from nine rows moves row nine into slot eight")
+            << 9 << QStringList{"select 3", "delete", "refresh"}
+            << QStringList{Caption(1), Caption(2), Caption(4), Caption(5),
+                           Caption(6), Caption(7), Caption(8), Caption(9)}
+            << QStringList{Address(1), Address(2), Address(4), Address(5),
+                           Address(6), Address(7), Address(8), Address(9)}
+            << [&] {
+                   QStringList rows = grid(9);
+                   rows.removeAt(3);
+                   return rows;
+               }();
+        QTest::newRow("delete the last row with the cursor on it")
+            << 3 << QStringList{"select 3", "delete", "delete", "refresh"} << Captions(1)
+            << Addresses(1) << grid(1);
+        QTest::newRow("delete down to the header, then the header itself")
+            << 1 << QStringList{"select 1", "delete", "select 0", "delete", "refresh"}
+            << QStringList() << QStringList() << QStringList{"||"};
+        QTest::newRow("delete then add reuses the slot")
+            << 2 << QStringList{"select 1", "delete", "add Новый\thttp://new.example/", "refresh"}
+            << QStringList{Caption(2), "Новый"} << QStringList{Address(2), "http://new.example/"}
+            << QStringList{grid(2)[0], grid(2)[2], "Новый|http://new.example/|"};
+    }
+    void settingsPageSequences() {
+        QFETCH(int, dataRows);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, grid);
+
+        Window w(Table(dataRows));
+        QVERIFY(w.Show());
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1String("add "))) {
+                const QStringList boxes = step.mid(4).split(u'\t');
+                w.Type("NameEd", boxes[0]);
+                w.Type("LinkEd", boxes[1]);
+                w.Click("Button11");
+                // The boxes keep their text.
+                QCOMPARE(w.Get<QLineEdit>("NameEd")->text(), boxes[0]);
+                QCOMPARE(w.Get<QLineEdit>("LinkEd")->text(), boxes[1]);
+            } else if (step.startsWith(QLatin1String("select "))) {
+                w.SelectRow(step.mid(7).toInt());
+                QCOMPARE(w.grid()->Row(), step.mid(7).toInt());
+            } else if (step == QLatin1String("delete")) {
+                w.Click("Button12");
+            } else if (step == QLatin1String("refresh")) {
+                w.Click("SetBTN");
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        QCOMPARE(w.VisibleCaptions(), captions);
+        QCOMPARE(w.Links(int(links.size())), links);
+        QCOMPARE(w.GridRows(), grid);
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void hiddenButtonKeepsItsAddressUntilShownAgain() {
+        Window w(Table(4));
+        QVERIFY(w.Show());
+        w.SelectRow(4);
+        w.Click("Button12");
+        w.Click("SetBTN");
+        QVERIFY(w.Button("b4")->isHidden());
+        QCOMPARE(FromCp(w.form().ButtonLinks(4)), Address(4));
+
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Type("LinkEd", QStringLiteral("http://new.example/"));
+        w.Click("Button11");
+        w.Click("SetBTN");
+        QVERIFY(!w.Button("b4")->isHidden());
+        QCOMPARE(w.Button("b4")->text(), QStringLiteral("Новый"));
+        QCOMPARE(FromCp(w.form().ButtonLinks(4)), QStringLiteral("http://new.example/"));
+    }
+
+    void typedTextReachesTheCellsInWindows1251_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("nameCell");
+        QTest::addColumn<QByteArray>("addressCell");
+
+        QTest::newRow("Cyrillic") << QStringLiteral("Билайн")
+                                  << QStringLiteral("http://beeline.ru/")
+                                  << QByteArray("\xC1\xE8\xEB\xE0\xE9\xED")
+                                  << QByteArray("http://beeline.ru/");
+        QTest::newRow("a name with letters the code page lacks")
+            << QStringLiteral("Ωmega ā") << QStringLiteral("http://omega.example/")
+            << QByteArray("?mega ?") << QByteArray("http://omega.example/");
+        QTest::newRow("a Cyrillic address the code page holds stays as typed")
+            << QStringLiteral("Сайт") << QStringLiteral("http://пример.рф/путь")
+            << QByteArray("\xD1\xE0\xE9\xF2")
+            << QByteArray("http://\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4/\xEF\xF3\xF2\xFC");
+        QTest::newRow("an address the code page lacks is stored encoded")
+            << QStringLiteral("Сайт") << QStringLiteral("http://пример.рф/ąę?q=Ω")
+            << QByteArray("\xD1\xE0\xE9\xF2")
+            << QByteArray("http://xn--e1afmkfd.xn--p1ai/%C4%85%C4%99?q=%CE%A9");
+        QTest::newRow("a host the code page lacks")
+            << QStringLiteral("Zażółć") << QStringLiteral("https://zażółć.pl/")
+            << QByteArray("Za????") << QByteArray("https://xn--za-6ja4f8n1l.pl/");
+    }
+    void typedTextReachesTheCellsInWindows1251() {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QByteArray, nameCell);
+        QFETCH(QByteArray, addressCell);
+
+        Window w(Table(0));
+        QVERIFY(w.Show());
+        w.Type("NameEd", name);
+        w.Type("LinkEd", address);
+        w.Click("Button11");
+        QCOMPARE(QByteArray::fromStdString(w.grid()->Cells(0, 1)), nameCell);
+        QCOMPARE(QByteArray::fromStdString(w.grid()->Cells(1, 1)), addressCell);
+
+        // The stored address opens the page the typed one names.
+        w.Click("SetBTN");
+        w.Click("b1");
+        const QString opened = w.browser().requests.back().address;
+        QCOMPARE(QUrl::fromUserInput(opened), QUrl::fromUserInput(address));
+    }
+
+    void addOnAOneColumnGridWidensItToThree() {
+        Window w{QByteArray()};  // an empty dat.fdf leaves a 1 x 1 grid
+        QVERIFY(w.Show());
+        QCOMPARE(w.grid()->ColCount(), 1);
+        w.Type("NameEd", QStringLiteral("Имя"));
+        w.Type("LinkEd", QStringLiteral("http://a.example/"));
+        w.Click("Button11");
+        QCOMPARE(w.grid()->ColCount(), 3);
+        QCOMPARE(w.GridRows(), (QStringList{"||", "Имя|http://a.example/|"}));
+        w.Click("SetBTN");
+        QCOMPARE(w.VisibleCaptions(), QStringList{"Имя"});
+
+        w.form().close();
+        QCOMPARE(ReadFile(w.TablePath()),
+                 QByteArray("||\r\n") + Cp(QStringLiteral("Имя|http://a.example/|\r\n")).c_str());
+        w.Open();
+        QCOMPARE(w.VisibleCaptions(), QStringList{"Имя"});
+        QCOMPARE(FromCp(w.form().ButtonLinks(1)), QStringLiteral("http://a.example/"));
+    }
+
+    void operatorListNavigatesThenShowsPageZero() {
+        Window w(Table(2));
+        QVERIFY(w.Show());
+        w.Click("sButton1");
+        QCOMPARE(w.browser().requests.size(), size_t{2});
+        QCOMPARE(w.browser().requests[1].address,
+                 w.ProgramPath() + QStringLiteral("/html/spisok.htm"));
+        QCOMPARE(w.browser().requests[1].page, 1);
+        QCOMPARE(w.pg()->currentIndex(), 0);
+    }
+
+    void refusedNavigationShowsTheErrorBox_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<int>("pageAfter");
+
+        QTest::newRow("operator list: page 1 stays shown")
+            << "sButton1" << QStringLiteral("Не удалось открыть адрес «x»")
+            << QStringLiteral("Не удалось открыть адрес «x».") << 1;
+        QTest::newRow("operator button, letter last")
+            << "b1" << QStringLiteral("Отказано") << QStringLiteral("Отказано.") << 0;
+        QTest::newRow("anonymous page, point last")
+            << "Button7" << QStringLiteral("Отказано.") << QStringLiteral("Отказано.") << 0;
+        QTest::newRow("below the point: no point added")
+            << "b2" << QStringLiteral("Отказано (код 5)") << QStringLiteral("Отказано (код 5)")
+            << 0;
+        QTest::newRow("a point above the last character: added")
+            << "b3" << QStringLiteral("Отказано: 5") << QStringLiteral("Отказано: 5.") << 0;
+    }
+    void refusedNavigationShowsTheErrorBox() {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        QFETCH(QString, boxText);
+        QFETCH(int, pageAfter);
+
+        Window w(Table(3));
+        QVERIFY(w.Show());
+        w.browser().refusal = message;
+        w.Click(qPrintable(button));
+        QCOMPARE(errors_, QStringList{boxText});
+        QCOMPARE(w.pg()->currentIndex(), pageAfter);
+
+        // The program goes on.
+        w.browser().refusal.reset();
+        w.Click("sButton1");
+        QCOMPARE(w.pg()->currentIndex(), 0);
+        QCOMPARE(errors_.size(), 1);
+    }
+
+    void refusedStartPageEndsFormCreateWithTheBox() {
+        QTemporaryDir dir;
+        RecordingBrowser browser;
+        browser.refusal = QStringLiteral("Нет страницы");
+        TMainForm form(std::filesystem::path(dir.path().toStdString()), &browser);
+        QCOMPARE(errors_, QStringList{"Нет страницы."});
+        // Every step before the request ran.
+        QCOMPARE(browser.requests.size(), size_t{1});
+        QVERIFY(form.smc().Active());
+        for (int k = 1; k <= 8; ++k) QCOMPARE(form.OperatorButton(k)->isHidden(), k > 4);
+    }
+
+    void saveAtCloseWritesTheWholeGrid_data() {
+        QTest::addColumn<bool>("hasFile");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+
+        QTest::newRow("no dat.fdf: five empty rows of three cells")
+            << false << QByteArray() << QByteArray("||\r\n||\r\n||\r\n||\r\n||\r\n");
+        QTest::newRow("an empty dat.fdf: one empty cell")
+            << true << QByteArray() << QByteArray("\r\n");
+        QTest::newRow("unchanged table, rows beyond eight included")
+            << true << Table(10) << Table(10);
+        QTest::newRow("LF line ends become CR LF, an empty line goes")
+            << true << QByteArray("h|a|\n\nx|y|\nlast|z|")
+            << QByteArray("h|a|\r\nx|y|\r\nlast|z|\r\n");
+        QTest::newRow("short lines get their separators")
+            << true << QByteArray("h|a|b\r\nx\r\n") << QByteArray("h|a|b\r\nx||\r\n");
+    }
+    void saveAtCloseWritesTheWholeGrid() {
+        QFETCH(bool, hasFile);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+
+        Window w(hasFile ? std::optional<QByteArray>(file) : std::nullopt);
+        QVERIFY(w.Show());
+        int prompts = 0;
+        w.form().SetSaveFailurePrompt([&](const QString&) { return ++prompts, false; });
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.TablePath()), saved);
+        QCOMPARE(prompts, 0);
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void saveAtCloseAfterEdits() {
+        Window w(Table(2));
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Type("LinkEd", QStringLiteral("http://new.example/"));
+        w.Click("Button11");
+        w.SelectRow(1);
+        w.Click("Button12");
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.TablePath()),
+                 QByteArray::fromStdString(
+                     Cp(QStringLiteral("Кнопка|Адрес|\r\n") + Caption(2) + u'|' + Address(2) +
+                        QStringLiteral("|\r\nНовый|http://new.example/|\r\n"))));
+    }
+
+    void failedSaveAsksAndKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("close without saving") << false;
+        QTest::newRow("retry once the folder is writable again") << true;
+    }
+    void failedSaveAsksAndKeepsTheOldFile() {
+        QFETCH(bool, retry);
+
+        Window w(Table(3));
+        QVERIFY(w.Show());
+        w.SelectRow(2);
+        w.Click("Button12");
+
+        QVERIFY(QFile::setPermissions(w.Root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther));
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(w.ProgramPath(), readOnly));
+        UnprivilegedFiles unprivileged;
+        const QByteArray probe = QFile::encodeName(w.ProgramPath() + QStringLiteral("/probe"));
+        const int fd = ::open(probe.constData(), O_CREAT | O_WRONLY, 0644);
+        if (!unprivileged.Active() || fd >= 0) {
+            if (fd >= 0) ::close(fd);
+            unprivileged.Restore();
+            QFile::setPermissions(w.ProgramPath(), readOnly | QFileDevice::WriteOwner);
+            QSKIP("cannot make the program folder unwritable for this process");
+        }
+
+        QStringList prompts;
+        w.form().SetSaveFailurePrompt([&](const QString& text) {
+            prompts << text;
+            if (retry) unprivileged.Restore();
+            if (retry) QFile::setPermissions(w.ProgramPath(), readOnly | QFileDevice::WriteOwner);
+            return retry;
+        });
+        QVERIFY(w.form().close());
+        unprivileged.Restore();
+        QFile::setPermissions(w.ProgramPath(), readOnly | QFileDevice::WriteOwner);
+
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].contains(w.TablePath()), qPrintable(prompts[0]));
+        QByteArray expected = Table(3);
+        if (retry)
+            expected.replace(Cp(Caption(2) + u'|' + Address(2) + QStringLiteral("|\r\n")).c_str(),
+                             "");
+        QCOMPARE(ReadFile(w.TablePath()), expected);
+        QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"dat.fdf"});
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void windowLayout() {
+        Window w(Table(8));
+        QVERIFY(w.Show());
+        TMainForm& form = w.form();
+
+        QCOMPARE(form.windowTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(form.size(), QSize(819, 641));
+        QCOMPARE(form.minimumSize(), QSize(819, 641));
+        QCOMPARE(form.maximumSize(), QSize(819, 641));
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(form.font().pointSize(), 8);
+        const QPoint centre = form.screen()->availableGeometry().center();
+        QVERIFY2((form.frameGeometry().center() - centre).manhattanLength() <= 40,
+                 qPrintable(QStringLiteral("%1,%2")
+                                .arg(form.frameGeometry().x())
+                                .arg(form.frameGeometry().y())));
+
+        QTabWidget* pg = w.pg();
+        QCOMPARE(pg->geometry(), form.rect());
+        QCOMPARE(pg->count(), 2);
+        QCOMPARE(pg->widget(0), w.Get("sTabSheet1"));
+        QCOMPARE(pg->widget(1), w.Get("sTabSheet3"));
+        QCOMPARE(pg->tabText(0), QStringLiteral("Через Интернет (сайты сотовых операторов)"));
+        QCOMPARE(pg->tabText(1), QStringLiteral("Настройки"));
+
+        // Page 0: Panel1 at the bottom, 47 high; Panel2 above it with wb inside a 6-pixel border.
+        const QRect page = w.Get("sTabSheet1")->rect();
+        QCOMPARE(w.Get("Panel1")->geometry(), QRect(0, page.height() - 47, page.width(), 47));
+        QCOMPARE(w.Get("Panel2")->geometry(), QRect(0, 0, page.width(), page.height() - 47));
+        QCOMPARE(w.Get("wb")->geometry(), w.Get("Panel2")->rect().adjusted(6, 6, -6, -6));
+        QCOMPARE(w.Get("Panel2")->palette().color(QPalette::Window), QColor(128, 128, 128));
+        QVERIFY(w.Get("Panel2")->autoFillBackground());
+
+        struct Control {
+            const char* name;
+            const char* parent;
+            QRect geometry;
+            const char* text;
+        };
+        const Control controls[] = {
+            {"b1", "Panel1", {8, 14, 65, 25}, nullptr},
+            {"b2", "Panel1", {81, 14, 75, 25}, nullptr},
+            {"b3", "Panel1", {162, 14, 75, 25}, nullptr},
+            {"b4", "Panel1", {242, 14, 75, 25}, nullptr},
+            {"b5", "Panel1", {323, 14, 75, 25}, nullptr},
+            {"b6", "Panel1", {403, 14, 73, 25}, nullptr},
+            {"b7", "Panel1", {483, 14, 73, 25}, nullptr},
+            {"b8", "Panel1", {563, 14, 73, 25}, nullptr},
+            {"Button7", "Panel1", {731, 14, 64, 24}, "Анонимно"},
+            {"Label1", "sTabSheet3", {488, 200, 117, 13}, "Настройки операторов"},
+            {"mStrGrid", "sTabSheet3", {360, 224, 433, 145}, nullptr},
+            {"NameEd", "sTabSheet3", {360, 384, 121, 21}, ""},
+            {"LinkEd", "sTabSheet3", {488, 384, 177, 21}, ""},
+            {"Button11", "sTabSheet3", {674, 381, 57, 25}, "Добавить"},
+            {"Button12", "sTabSheet3", {738, 381, 57, 25}, "Удалить"},
+            {"SetBTN", "sTabSheet3", {480, 440, 217, 25}, "Обновить данные"},
+            {"sLabel1",
+             "sTabSheet3",
+             {416, 488, 341, 39},
+             "Для ввода дополнительных адресов по отправке СМС необходимо\n"
+             "- ввести в перове поле название кнопки не более 8 символов\n"
+             "- ввести адрес в Интернете для выхода по нажатию кнопки"},
+            {"glGroupBox1", "sTabSheet3", {40, 152, 273, 257}, nullptr},
+            {"Button9", "glGroupBox1", {75, 87, 145, 25}, "О программе"},
+            {"sButton1", "glGroupBox1", {80, 216, 137, 25}, "Список операторов"},
+            {"sWebLabel1", "sTabSheet3", {155, 587, 471, 13}, nullptr},
+        };
+        for (const Control& c : controls) {
+            QWidget* widget = w.Get(c.name);
+            QVERIFY2(widget != nullptr, c.name);
+            QCOMPARE(widget->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+            if (auto* label = qobject_cast<QLabel*>(widget); label && c.text != nullptr) {
+                // Labels grow with a font wider than the design's, from the same corner.
+                QCOMPARE(widget->pos(), c.geometry.topLeft());
+                QVERIFY2(widget->width() >= c.geometry.width() &&
+                             widget->height() >= c.geometry.height(),
+                         c.name);
+                QVERIFY2(widget->width() >= label->sizeHint().width() &&
+                             widget->height() >= label->sizeHint().height(),
+                         c.name);
+            } else {
+                QCOMPARE(widget->geometry(), c.geometry);
+            }
+            if (c.text == nullptr) continue;
+            QString text;
+            if (auto* b = qobject_cast<QPushButton*>(widget)) text = b->text();
+            if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
+            if (auto* e = qobject_cast<QLineEdit*>(widget)) text = e->text();
+            QCOMPARE(text, QString::fromUtf8(c.text));
+        }
+        QCOMPARE(w.Get<velmora::TglGroupBox>("glGroupBox1")->title(), QStringLiteral("Настройки "));
+
+        for (const char* name : {"NameEd", "LinkEd", "mStrGrid"}) {
+            QCOMPARE(w.Get(name)->palette().color(QPalette::Base), QColor(234, 234, 234));
+        }
+        QCOMPARE(w.Get("sLabel1")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        QCOMPARE(w.Get("sWebLabel1")->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+        for (QPushButton* b : form.findChildren<QPushButton*>()) {
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+        }
+
+        velmora::StrGridView* grid = w.grid();
+        QCOMPARE(grid->ColCount(), 3);
+        QCOMPARE(grid->FixedCols(), 0);
+        QCOMPARE(grid->FixedRows(), 1);
+        QCOMPARE(grid->columnWidth(0), 125);
+        QCOMPARE(grid->columnWidth(1), 238);
+        QCOMPARE(grid->columnWidth(2), 64);
+        QCOMPARE(grid->rowHeight(1), 16);
+        QCOMPARE(grid->grid().KeyType(), velmora::soString);
+        QCOMPARE(grid->grid().KeyPos(), 1);
+        QCOMPARE(grid->grid().KeyLen(), 2147483647);
+        QCOMPARE(grid->grid().UseFixed(), velmora::hfNot);
+        QCOMPARE(grid->grid().SearchSubstring(), false);
+    }
+
+    void defaultGridWithoutAFile() {
+        Window w(std::nullopt);
+        QCOMPARE(w.grid()->ColCount(), 3);
+        QCOMPARE(w.grid()->RowCount(), 5);
+        QCOMPARE(w.grid()->FixedRows(), 1);
+        QCOMPARE(w.grid()->FixedCols(), 0);
+    }
+
+    void tabOrder_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Panel1") << 0 << QStringList{"b1", "b2",      "b3", "b4", "b5",
+                                                    "b6", "Button7", "b7", "b8"};
+        QTest::newRow("settings page")
+            << 1 << QStringList{"Button9", "sButton1", "mStrGrid", "Button11",
+                                "NameEd",  "LinkEd",   "Button12", "SetBTN"};
+    }
+    void tabOrder() {
+        QFETCH(int, page);
+        QFETCH(QStringList, order);
+
+        Window w(Table(8));
+        QVERIFY(w.Show());
+        w.pg()->setCurrentIndex(page);
+        // The widgets Tab reaches, in the order it reaches them (as focusNextPrevChild walks
+        // the chain), from the first one on. Walking the chain needs no active window, which
+        // other programs on a shared test display may take away.
+        QWidget* first = w.Get(qPrintable(order.front()));
+        QStringList reached{first->objectName()};
+        for (QWidget* next = first->nextInFocusChain();
+             next != first && reached.size() < order.size(); next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+                next->isVisibleTo(&w.form())) {
+                reached << next->objectName();
+            }
+        }
+        QCOMPARE(reached, order);
+    }
+
+    void aboutBoxIsModal() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        QString title;
+        QString version;
+        bool modal = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<velmora::AboutBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            poll.stop();
+            title = box->windowTitle();
+            version = box->VersionText();
+            modal = box->isModal();
+            box->accept();
+        });
+        poll.start();
+        w.Click("Button9");
+        QVERIFY(!poll.isActive());  // the click returned after the box was closed
+        QCOMPARE(title, QStringLiteral("О программе Velmora"));
+        QCOMPARE(version, QStringLiteral("Версия " VELMORA_VERSION));
+        QVERIFY(modal);
+    }
+
+    void linkLabelOpensTheMakersSite() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        auto* label = w.Get<velmora::LinkLabel>("sWebLabel1");
+        QCOMPARE(label->toolTip(), QStringLiteral("ПОсетить сайт автора."));
+        QCOMPARE(label->url(), QUrl(QStringLiteral(VELMORA_MAKER_URL)));
+        QVERIFY(!label->text().isEmpty());
+
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "Open");
+        w.pg()->setCurrentIndex(1);
+        QTest::mouseClick(label, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(label->url().scheme());
+        QCOMPARE(sink.opened, QList<QUrl>{label->url()});
+    }
+
+private:
+    QStringList errors_;
+};
+
+int main(int argc, char** argv) {
+    velmora::PrepareWebEngineEnvironment();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir profile;
+    velmora::WebView::SetProfileStoragePath(profile.path());
+    OsnovnTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "osnovn_test.moc"

@@ -1,0 +1,191 @@
+// The main window with its real web view: buttons load pages served on 127.0.0.1, the start
+// page comes from the program folder, target=_blank stays in the view, and a cookie survives
+// a restart of the window.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/osnovn.h"
+#include "grid/text.h"
+#include "platform/errorbox.h"
+#include "platform/popupwindow.h"
+#include "platform/webengineenv.h"
+#include "platform/webview.h"
+#include "testhttpserver.h"
+
+using velmora::TMainForm;
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 30000;
+
+QByteArray Page(const char* title, const char* body) {
+    return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
+           "</title></head><body style=\"margin:0\">" + body + "</body></html>";
+}
+
+bool CopyFolder(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        if (!QFile::copy(from + u'/' + name, to + u'/' + name)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class WindowE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
+        QVERIFY(server_.isListening());
+        server_.setPage(QStringLiteral("/one"),
+                        Page("Один",
+                             "<a id=\"blank\" href=\"/two\" target=\"_blank\" style=\"display:"
+                             "block;position:absolute;left:0;top:0;width:400px;height:200px\">"
+                             "Дальше</a>"),
+                        {{"Set-Cookie", "velmora_e2e=kept; Max-Age=86400; Path=/"},
+                         // A session cookie: ends with the window, so the check below sees
+                         // only what was stored on disk.
+                         {"Set-Cookie", "velmora_session=gone; Path=/"}});
+        server_.setPage(QStringLiteral("/two"), Page("Два", "<p>Вторая страница</p>"));
+        server_.setPage(QStringLiteral("/echo"), Page("Эхо", "<p>Эхо</p>"));
+
+        QVERIFY(program_.isValid() && profile_.isValid());
+        velmora::WebView::SetProfileStoragePath(profile_.path());
+        QVERIFY(CopyFolder(QStringLiteral(VELMORA_HTML_DIR), program_.filePath("html")));
+        const QString table =
+            QStringLiteral("Кнопка|Адрес|\r\nОдин|%1|\r\nДва|%2|\r\nЭхо|%3|\r\n")
+                .arg(server_.url("/one").toString(), server_.url("/two").toString(),
+                     server_.url("/echo").toString());
+        QFile file(program_.filePath("dat.fdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(velmora::Utf16ToCp1251(table.toStdU16String())));
+    }
+    void cleanupTestCase() { velmora::SetErrorBoxHook({}); }
+
+    void startPageLoadsFromTheProgramFolder() {
+        OpenWindow();
+        QWebEngineView* view = View();
+        QSignalSpy loads(view, &QWebEngineView::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), kLoadTimeoutMs);
+        QCOMPARE(loads.front().front().toBool(), true);
+        QCOMPARE(view->url(), QUrl::fromLocalFile(program_.filePath("html/msms.htm")));
+        QTRY_VERIFY(view->title().startsWith(QStringLiteral("Velmora — ")));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void buttonsLoadTheirPages_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("b1") << "b1"
+                            << "/one" << QStringLiteral("Один");
+        QTest::newRow("b2") << "b2"
+                            << "/two" << QStringLiteral("Два");
+        QTest::newRow("b3") << "b3"
+                            << "/echo" << QStringLiteral("Эхо");
+    }
+    void buttonsLoadTheirPages() {
+        QFETCH(QString, button);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+
+        if (!form_) OpenWindow();
+        auto* b = form_->findChild<QPushButton*>(button);
+        QCOMPARE(b->text(), title);
+        QVERIFY(LoadByClick(b, server_.url(path)));
+        QCOMPARE(View()->title(), title);
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora"));
+    }
+
+    void blankTargetStaysInTheView() {
+        if (!form_) OpenWindow();
+        QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b1"), server_.url("/one")));
+        QWebEngineView* view = View();
+        // The first press can come before the page takes input; press until the link goes.
+        // The surface under the page is replaced as pages change, so it is looked up each time.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (view->url() == server_.url("/two")) return true;
+                if (QWidget* surface = view->focusProxy()) {
+                    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 50));
+                }
+                return QTest::qWaitFor([&] { return view->url() == server_.url("/two"); }, 1000);
+            }(),
+            kLoadTimeoutMs);
+        QTRY_COMPARE(view->title(), QStringLiteral("Два"));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QVERIFY2(qobject_cast<velmora::PopupWindow*>(w) == nullptr, "a pop-up was opened");
+        }
+    }
+
+    void cookieSurvivesARestart() {
+        if (!form_) OpenWindow();
+        QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b1"), server_.url("/one")));
+        QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b3"), server_.url("/echo")));
+        QCOMPARE(server_.lastRequestHeader("/echo", "Cookie"),
+                 QByteArray("velmora_e2e=kept; velmora_session=gone"));
+
+        OpenWindow();  // the old window and its profile go first
+        QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b3"), server_.url("/echo")));
+        QCOMPARE(server_.lastRequestHeader("/echo", "Cookie"), QByteArray("velmora_e2e=kept"));
+        form_.reset();
+        QCOMPARE(errors_, QStringList());
+    }
+
+private:
+    void OpenWindow() {
+        form_.reset();
+        form_ = std::make_unique<TMainForm>(std::filesystem::path(program_.path().toStdString()));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    QWebEngineView* View() const {
+        return form_->findChild<velmora::WebView*>(QStringLiteral("wb"))->view();
+    }
+
+    // Clicks the button and waits until the view has loaded url.
+    bool LoadByClick(QPushButton* button, const QUrl& url) {
+        QWebEngineView* view = View();
+        QSignalSpy loads(view, &QWebEngineView::loadFinished);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor(
+            [&] {
+                return view->url() == url && !loads.isEmpty() && loads.back().front().toBool() &&
+                       !view->title().isEmpty() && view->title() != url.toString();
+            },
+            kLoadTimeoutMs);
+    }
+
+    velmora::TestHttpServer server_;
+    QTemporaryDir program_;
+    QTemporaryDir profile_;
+    std::unique_ptr<TMainForm> form_;
+    QStringList errors_;
+};
+
+int main(int argc, char** argv) {
+    velmora::PrepareWebEngineEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QStandardPaths::setTestModeEnabled(true);
+    WindowE2eTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_e2e_test.moc"
