@@ -87,7 +87,9 @@ public:
     // Sorts the cells of every row (every column) on its own.
     void SortAllRows();
     void SortAllCols();
-    // Reorders whole rows by the keys in column ACol (whole columns by the keys in row ARow).
+    // Reorders whole rows by the keys in column ACol (whole columns by the keys in row ARow);
+    // equal keys may change their relative order, as the list's quicksort gives.
+    // SortRow, SortCol and these two throw std::out_of_range for an index outside the grid.
     void SortCompleteRows(int32_t ACol);
     void SortCompleteColumns(int32_t ARow);
 
