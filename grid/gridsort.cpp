@@ -119,16 +119,29 @@ void SortRowCells(CellStore& store, KeySorter& sorter, int32_t row, int32_t widt
 // as clearing a column view does, and they are refilled in order.
 void SortColCells(CellStore& store, KeySorter& sorter, int32_t col, int32_t height, int32_t start,
                   std::vector<std::string>& texts, std::vector<std::string_view>& views) {
+    // A column crosses one cell block per row: fetch the blocks a few rows ahead, or every
+    // row waits on memory once the table no longer fits in the cache.
+    constexpr int32_t kAhead = 16;
+    const int32_t dense_rows = store.DenseRows();
+    const auto prefetch_row = [&](int32_t r) {
+        if (r < dense_rows) __builtin_prefetch(store.FindRow(r)->dense.data());
+    };
     texts.resize(static_cast<size_t>(height));
     views.resize(static_cast<size_t>(height));
     for (int32_t r = 0; r < height; ++r) {
+        if (r + kAhead < height) prefetch_row(r + kAhead);
         texts[static_cast<size_t>(r)] = store.Take(col, r);
         views[static_cast<size_t>(r)] = texts[static_cast<size_t>(r)];
     }
     const std::span<const int32_t> order = sorter.Order(views, start);
-    for (int32_t r = 0; r < height; ++r)
+    for (int32_t r = 0; r < height; ++r) {
+        if (r + kAhead < height) {
+            prefetch_row(r + kAhead);
+            __builtin_prefetch(&texts[static_cast<size_t>(order[static_cast<size_t>(r + kAhead)])]);
+        }
         store.Set(col, r,
                   Filled(std::move(texts[static_cast<size_t>(order[static_cast<size_t>(r)])])));
+    }
 }
 
 }  // namespace
