@@ -368,9 +368,4 @@ void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, in
     }
 }
 
-void CellStore::Swap(CellStore& other) noexcept {
-    rows_.swap(other.rows_);
-    far_rows_.swap(other.far_rows_);
-}
-
 }  // namespace velmora

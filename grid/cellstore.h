@@ -77,8 +77,6 @@ public:
     // Restores the invariants of a row after bulk writes through RowRef.
     static void Normalize(RowCells& cells);
 
-    void Swap(CellStore& other) noexcept;
-
 private:
     RowCells* FindRowMut(int32_t row);
     static std::string* CellPtr(RowCells& cells, int32_t col, bool create);
