@@ -63,9 +63,10 @@ public:
     // width or beyond are copied (they stay), the others moved.
     void DeleteColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows);
 
-    // Calls f(row) for every row in [r0, r1) that holds at least one cell, in ascending order.
+    // Calls f(row) for every row in [r0, r1) that holds at least one cell, in ascending order;
+    // r1 may be 2^31, so that the range can end with row 2147483647.
     template <class F>
-    void ForEachStoredRow(int32_t r0, int32_t r1, F&& f) const;
+    void ForEachStoredRow(int32_t r0, int64_t r1, F&& f) const;
 
     // Number of rows backed by the dense row vector (rows beyond it live in a map).
     int32_t DenseRows() const { return static_cast<int32_t>(rows_.size()); }
@@ -87,9 +88,9 @@ private:
 };
 
 template <class F>
-void CellStore::ForEachStoredRow(int32_t r0, int32_t r1, F&& f) const {
+void CellStore::ForEachStoredRow(int32_t r0, int64_t r1, F&& f) const {
     if (r0 < 0) r0 = 0;
-    const int32_t dense_end = std::min<int32_t>(r1, DenseRows());
+    const auto dense_end = static_cast<int32_t>(std::min<int64_t>(r1, DenseRows()));
     for (int32_t r = r0; r < dense_end; ++r)
         if (!rows_[static_cast<size_t>(r)].Empty()) f(r);
     for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));

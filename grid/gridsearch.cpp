@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,13 +102,8 @@ std::vector<int32_t> FarRows(const CellStore& store, int64_t from, int32_t to) {
     std::vector<int32_t> rows;
     from = std::max<int64_t>(from, store.DenseRows());
     if (from > to) return rows;
-    const auto lo = static_cast<int32_t>(from);
-    const int32_t hi = to == std::numeric_limits<int32_t>::max() ? to : to + 1;
-    store.ForEachStoredRow(lo, hi, [&](int32_t r) { rows.push_back(r); });
-    if (hi == to) {
-        const RowCells* last = store.FindRow(to);
-        if (last != nullptr && !last->Empty()) rows.push_back(to);
-    }
+    store.ForEachStoredRow(static_cast<int32_t>(from), int64_t{to} + 1,
+                           [&](int32_t r) { rows.push_back(r); });
     return rows;
 }
 

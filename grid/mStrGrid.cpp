@@ -113,7 +113,7 @@ void TmStrGrid::DeleteRows(int32_t Index, int32_t Count) {
     if (Count == 0) return;
     CellStore& store = MutableStore();
     const int32_t width = ColCount();
-    const int64_t src_end = std::min<int64_t>(int64_t{rows} + Count, INT32_MAX);
+    const int64_t src_end = int64_t{rows} + Count;
     auto move_into = [&](int32_t r) {
         const int64_t src = int64_t{r} + Count;
         if (src > INT32_MAX) {
@@ -127,8 +127,7 @@ void TmStrGrid::DeleteRows(int32_t Index, int32_t Count) {
     };
     ForEachShiftTarget(
         Index, rows, Count, false, store.DenseRows(),
-        [&](auto&& f) { store.ForEachStoredRow(Index, static_cast<int32_t>(src_end), f); },
-        move_into);
+        [&](auto&& f) { store.ForEachStoredRow(Index, src_end, f); }, move_into);
     SetRowCount(rows - Count);
 }
 

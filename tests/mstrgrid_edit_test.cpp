@@ -369,5 +369,15 @@ TEST(EditCrossCheck, SparseGridShiftsTouchOnlyStoredRows) {
     EXPECT_EQ(g.RowCount(), INT32_MAX - 11);
 }
 
+TEST(EditCrossCheck, SparseDeleteReadsTheLastPossibleRow) {
+    TmStrGrid g;
+    g.SetRowCount(INT32_MAX - 5);
+    g.SetCells(1, INT32_MAX, "edge");  // beyond the end: a source that is only read
+    g.DeleteRows(0, 6);
+    EXPECT_EQ(g.Cells(1, INT32_MAX - 6), "edge");
+    EXPECT_EQ(g.Cells(1, INT32_MAX), "edge");
+    EXPECT_EQ(g.RowCount(), INT32_MAX - 11);
+}
+
 }  // namespace
 }  // namespace velmora
