@@ -117,7 +117,7 @@ void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool col
         arena_.clear();
         for (size_t t = 0; t < n; ++t) {
             offsets[t] = arena_.size();
-            arena_ += SortKey(KeyText(text(order_[static_cast<size_t>(lo) + t])));
+            AppendSortKey(arena_, KeyText(text(order_[static_cast<size_t>(lo) + t])));
         }
         offsets[n] = arena_.size();
         for (size_t t = 0; t < n; ++t) {

@@ -112,19 +112,26 @@ private:
     int32_t size_;
 };
 
-std::string RawSortKey(const UCollator* coll, const UChar* text, int32_t length) {
-    std::string key(static_cast<size_t>(length) * 4 + 16, '\0');
+// Appends the sort key of text to out, without its final NUL: that byte equals no other key
+// byte, so dropping it keeps the order.
+void AppendRawSortKey(std::string& out, const UCollator* coll, const UChar* text, int32_t length) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(length) * 4 + 16);
     auto get = [&] {
-        return ucol_getSortKey(coll, text, length, reinterpret_cast<uint8_t*>(key.data()),
-                               static_cast<int32_t>(key.size()));
+        return ucol_getSortKey(coll, text, length, reinterpret_cast<uint8_t*>(out.data() + at),
+                               static_cast<int32_t>(out.size() - at));
     };
     int32_t n = get();
-    if (n > static_cast<int32_t>(key.size())) {
-        key.resize(static_cast<size_t>(n));
+    if (n > static_cast<int32_t>(out.size() - at)) {
+        out.resize(at + static_cast<size_t>(n));
         n = get();
     }
-    // The key ends in a NUL that no other key byte equals: dropping it keeps the order.
-    key.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
+    out.resize(at + (n > 0 ? static_cast<size_t>(n) - 1 : 0));
+}
+
+std::string RawSortKey(const UCollator* coll, const UChar* text, int32_t length) {
+    std::string key;
+    AppendRawSortKey(key, coll, text, length);
     return key;
 }
 
@@ -266,8 +273,14 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 std::string SortKey(std::string_view text) {
+    std::string key;
+    AppendSortKey(key, text);
+    return key;
+}
+
+void AppendSortKey(std::string& out, std::string_view text) {
     const Utf16Buffer u(text);
-    return RawSortKey(CurrentCollation().collator.get(), u.data(), u.size());
+    AppendRawSortKey(out, CurrentCollation().collator.get(), u.data(), u.size());
 }
 
 const CollationEqual::ByteClasses& CollationEqual::Classes() {

@@ -19,6 +19,8 @@ int CompareText(std::string_view a, std::string_view b);
 // A byte string whose plain byte order (memcmp, shorter prefix first) is the order of
 // CompareText: CompareText(a, b) and SortKey(a) <=> SortKey(b) always agree in sign.
 std::string SortKey(std::string_view text);
+// Appends SortKey(text) to out, sparing a string of its own when many keys go back to back.
+void AppendSortKey(std::string& out, std::string_view text);
 
 // Tests many texts for CompareText(text, target) == 0 with one target, deciding most of them
 // from their bytes. Per byte, the collator's own weights (probed once per collator) say whether
