@@ -45,7 +45,10 @@ std::u16string LocalPage(const std::filesystem::path& programDir, const char* na
 }  // namespace
 
 TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), program_dir_(programDir / "") {
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TMainForm>()),
+      program_dir_(programDir / ""),
+      table_path_(program_dir_ / kTableFile) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -127,8 +130,9 @@ QPushButton* TMainForm::OperatorButton(int32_t k) const {
 }
 
 void TMainForm::FormCreate() {
-    const std::filesystem::path table = program_dir_ / kTableFile;
-    if (QFileInfo(PathToQString(table)).isFile()) ui_->mStrGrid->LoadFromFile(table, kSeparator);
+    if (QFileInfo(PathToQString(table_path_)).isFile()) {
+        ui_->mStrGrid->LoadFromFile(table_path_, kSeparator);
+    }
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -169,10 +173,9 @@ void TMainForm::Button7Click() {
 }
 
 void TMainForm::FormClose() {
-    const std::filesystem::path table = program_dir_ / kTableFile;
-    while (!ui_->mStrGrid->SaveToFile(table, kSeparator)) {
+    while (!ui_->mStrGrid->SaveToFile(table_path_, kSeparator)) {
         const QString text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1».")
-                                 .arg(PathToQString(table));
+                                 .arg(PathToQString(table_path_));
         if (!AskRetrySave(text)) return;
     }
 }

@@ -78,6 +78,8 @@ public:
     const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
     // The program folder, with a trailing separator.
     const std::filesystem::path& ProgramDir() const { return program_dir_; }
+    // The operator table file read at start and written at close.
+    const std::filesystem::path& TablePath() const { return table_path_; }
     // Operator button k (1..8).
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
@@ -106,6 +108,7 @@ private:
     SkinManager* smc_ = nullptr;
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
+    std::filesystem::path table_path_;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     SaveFailurePrompt save_failure_prompt_;
 };

@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "grid/atomicfile.h"
 #include "grid/mStrGrid.h"
@@ -78,6 +80,9 @@ public:
 
     // The next line without its LF (the last one may have none), or false at the end. The
     // bytes stay valid, and may be changed by the caller, until the next call.
+    // Why the data ended early: a failed read or no memory for a longer line; clear otherwise.
+    std::error_code Error() const { return error_; }
+
     bool Next(char*& line, size_t& size) {
         for (;;) {
             if (scan_ < len_) {
@@ -110,12 +115,14 @@ private:
         }
         if (cap_ > 4 * kReadChunk && len_ < kReadChunk) Resize(kReadChunk);
         if (len_ == cap_ && !Resize(cap_ == 0 ? first_capacity_ : cap_ * 2)) {
+            error_ = std::make_error_code(std::errc::not_enough_memory);
             eof_ = true;
             return;
         }
         for (;;) {
             const ssize_t n = ::read(fd_, data_ + len_, std::min(cap_ - len_, kReadChunk));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error_ = std::error_code(errno, std::generic_category());
             if (n <= 0) {
                 eof_ = true;
             } else {
@@ -141,6 +148,7 @@ private:
     size_t pos_ = 0;   // start of the line not yet handed out
     size_t scan_ = 0;  // bytes before this hold no LF of the current line
     bool eof_ = false;
+    std::error_code error_;
 };
 
 // Removes every CR from the bytes in place and returns the new length.
@@ -234,11 +242,15 @@ int32_t StoreLine(CellStore& store, int32_t row, std::string_view line, std::str
 
 }  // namespace
 
-bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName,
-                           std::string_view Separator) const {
+bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_view Separator,
+                           std::error_code* Error) const {
+    const auto fail = [Error](std::error_code cause) {
+        if (Error != nullptr) *Error = cause;
+        return false;
+    };
     try {
         AtomicFileWriter out(FileName);
-        if (!out.Open()) return false;
+        if (!out.Open()) return fail(out.Error());
         const CellStore& store = Store();
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
@@ -273,24 +285,38 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName,
             AppendSeparators(out, Separator, int64_t{cols} - c - (c == 0 ? 1 : 0));
             out.Append("\r\n");
         }
-        return out.Commit();
+        if (!out.Commit()) return fail(out.Error());
+        if (Error != nullptr) Error->clear();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return fail(std::make_error_code(std::errc::not_enough_memory));
     } catch (const std::exception&) {
-        return false;
+        return fail(std::make_error_code(std::errc::io_error));
     }
 }
 
-void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_view Separator) {
+void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_view Separator,
+                             std::error_code* Error) {
+    std::error_code cause;
     int32_t row = -1;
     int32_t widest = 0;
     try {
-        FileDescriptor file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() >= 0) {
+        // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for one forever.
+        FileDescriptor file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat st {};
+        if (file.get() < 0) {
+            cause = std::error_code(errno, std::generic_category());
+        } else if (::fstat(file.get(), &st) != 0) {
+            cause = std::error_code(errno, std::generic_category());
+        } else if (S_ISDIR(st.st_mode)) {
+            cause = std::make_error_code(std::errc::is_a_directory);
+        } else if (!S_ISREG(st.st_mode)) {
+            cause = std::make_error_code(std::errc::not_supported);
+        } else {
             (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             CellStore& store = MutableStore();
-            struct stat st {};
             size_t first = kReadChunk;
-            if (::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-                static_cast<uint64_t>(st.st_size) < kReadChunk)
+            if (st.st_size >= 0 && static_cast<uint64_t>(st.st_size) < kReadChunk)
                 first = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256);
             LineReader lines(file.get(), first);
             bool grown = false;
@@ -311,12 +337,15 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
                 widest = std::max(widest,
                                   StoreLine(store, row, std::string_view(line, size), Separator));
             }
+            cause = lines.Error();
         }
     } catch (const std::exception&) {
         // Out of memory mid-file: keep the lines read so far, as for a failed read.
+        cause = std::make_error_code(std::errc::not_enough_memory);
     }
     SetRowCount(row + 1);
     SetColCount(widest);
+    if (Error != nullptr) *Error = cause;
 }
 
 }  // namespace velmora

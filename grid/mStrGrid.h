@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "grid/strgrid.h"
 #include "grid/types.h"
@@ -70,13 +71,23 @@ public:
     // Writes rows 0..RowCount-1, each as its ColCount cells joined by Separator and ended by
     // CR LF. The file is replaced atomically: a temporary beside it is written, synced and
     // renamed over it. Returns true when FileName now holds the whole table; on any failure the
-    // old file is left exactly as it was and no temporary remains.
-    bool SaveToFile(const std::filesystem::path& FileName, std::string_view Separator) const;
+    // old file is left exactly as it was, no temporary remains, and Error (when given) receives
+    // the cause (std::errc::permission_denied, no_space_on_device, file_too_large,
+    // read_only_file_system, ...).
+    bool SaveToFile(const std::filesystem::path& FileName, std::string_view Separator,
+                    std::error_code* Error = nullptr) const;
     // Reads the file line by line into rows 0, 1, ... (empty lines skipped) through ModifyRow,
     // then sets RowCount to the number of lines read and ColCount to the widest line. Line ends
     // are LF or CR LF; a lone CR is dropped; 0x1A at the start of a line ends the file. Never
-    // throws: an unreadable file reads as an empty one (a 1 x 1 grid without fixed cells).
-    void LoadFromFile(const std::filesystem::path& FileName, std::string_view Separator);
+    // throws: an unreadable file reads as an empty one (a 1 x 1 grid without fixed cells), and
+    // anything that is not a regular file (a FIFO, a device, a folder) is not read at all and
+    // never blocks.
+    //
+    // Error, when given, is cleared when the whole file was read and otherwise receives why it
+    // was not: no_such_file_or_directory, permission_denied, is_a_directory, not_supported (a
+    // FIFO, device or socket), not_enough_memory, or the error of the failed read.
+    void LoadFromFile(const std::filesystem::path& FileName, std::string_view Separator,
+                      std::error_code* Error = nullptr);
 
     // --- Sorting (ascending, by keys as TmStrList compares them) -----------------------------
 

@@ -117,8 +117,9 @@ void StrGridView::DeleteRows(int32_t index, int32_t count) {
     Changing([&] { grid_.DeleteRows(index, count); });
 }
 
-void StrGridView::LoadFromFile(const std::filesystem::path& fileName, std::string_view separator) {
-    Changing([&] { grid_.LoadFromFile(fileName, separator); });
+void StrGridView::LoadFromFile(const std::filesystem::path& fileName, std::string_view separator,
+                               std::error_code* error) {
+    Changing([&] { grid_.LoadFromFile(fileName, separator, error); });
 }
 
 void StrGridView::SetRowCount(int32_t value) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <QTableView>
@@ -48,9 +49,11 @@ public:
     // The grid operation of the same name, then Refresh().
     void AddRow(std::string_view text, char separator);
     void DeleteRows(int32_t index, int32_t count);
-    void LoadFromFile(const std::filesystem::path& fileName, std::string_view separator);
-    bool SaveToFile(const std::filesystem::path& fileName, std::string_view separator) const {
-        return grid_.SaveToFile(fileName, separator);
+    void LoadFromFile(const std::filesystem::path& fileName, std::string_view separator,
+                      std::error_code* error = nullptr);
+    bool SaveToFile(const std::filesystem::path& fileName, std::string_view separator,
+                    std::error_code* error = nullptr) const {
+        return grid_.SaveToFile(fileName, separator, error);
     }
     void SetRowCount(int32_t value);
     void SetColCount(int32_t value);
