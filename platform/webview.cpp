@@ -12,6 +12,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "platform/engineview.h"
 #include "platform/popupwindow.h"
 #include "platform/webpage.h"
 
@@ -48,7 +49,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
     connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
             &WebView::OnDownloadRequested);
 
-    view_ = new QWebEngineView(this);
+    view_ = new EngineView(this);
     page_ = new WebPage(
         profile_.get(), [this] { return OpenPopup(); }, view_);
     page_->setAudioMuted(false);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/browser.h"
+#include "platform/engineview.h"
 
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
@@ -44,7 +45,7 @@ public:
     // becomes http). Throws std::runtime_error when that gives no valid URL.
     static QUrl UrlFromAddress(const std::u16string& address);
 
-    QWebEngineView* view() const { return view_; }
+    EngineView* view() const { return view_; }
     QWebEngineProfile* profile() const { return profile_.get(); }
 
     // Folder for the profile's cookies and storage (the cache in its subfolder "cache") of
@@ -68,7 +69,7 @@ private:
     void OnDownloadRequested(QWebEngineDownloadRequest* download);
 
     std::unique_ptr<QWebEngineProfile> profile_;
-    QWebEngineView* view_;
+    EngineView* view_;
     WebPage* page_;
 };
 
