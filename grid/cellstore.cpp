@@ -133,7 +133,16 @@ void CellStore::Set(int32_t col, int32_t row, std::string_view text) {
         Set(col, row, std::string());
         return;
     }
-    CellPtr(RowRef(row), col, true)->assign(text);
+    // The text may be another cell of this store: assigning to a cell that exists moves nothing,
+    // but creating one can grow a row or the row vector and move the text away, so it is copied
+    // out first.
+    if (RowCells* cells = FindRowMut(row); cells != nullptr) {
+        if (std::string* cell = CellPtr(*cells, col, false); cell != nullptr) {
+            cell->assign(text);
+            return;
+        }
+    }
+    Set(col, row, std::string(text));
 }
 
 std::string CellStore::Take(int32_t col, int32_t row) {

@@ -62,13 +62,19 @@ void ForEachShiftTarget(int32_t lo, int32_t hi, int64_t by, bool descending, int
 
 TmStrGrid::TmStrGrid() = default;
 
+// Text and Separator may be cells of this grid, which the first piece written can change or
+// move: both are split from copies.
 int32_t TmStrGrid::ModifyRow(int32_t ARow, std::string_view Text, std::string_view Separator) {
-    return SplitInto(Text, Separator,
+    const std::string text(Text);
+    const std::string sep(Separator);
+    return SplitInto(text, sep,
                      [&](int32_t col, std::string_view piece) { SetCells(col, ARow, piece); });
 }
 
 int32_t TmStrGrid::ModifyCol(int32_t ACol, std::string_view Text, std::string_view Separator) {
-    return SplitInto(Text, Separator,
+    const std::string text(Text);
+    const std::string sep(Separator);
+    return SplitInto(text, sep,
                      [&](int32_t row, std::string_view piece) { SetCells(ACol, row, piece); });
 }
 

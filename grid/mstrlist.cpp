@@ -313,11 +313,19 @@ int32_t TmStrList::IndexOf(std::string_view s) const {
 void TmStrList::AddStrings(const TStrings& source) {
     BeginUpdate();
     try {
-        // Read the count once: source may be this list.
-        const int32_t n = source.GetCount();
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t index = Add(source.Get(i));
-            PutObject(index, source.GetObject(i));
+        if (&source == this) {
+            // Adding to a sorted list moves its entries: append a copy of it as it was.
+            std::vector<Item> copy(items_.get(), items_.get() + count_);
+            for (Item& item : copy) {
+                const int32_t index = Add(item.Text);
+                PutObject(index, item.Tag);
+            }
+        } else {
+            const int32_t n = source.GetCount();
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t index = Add(source.Get(i));
+                PutObject(index, source.GetObject(i));
+            }
         }
     } catch (...) {
         EndUpdate();

@@ -60,7 +60,8 @@ public:
     // gives when it finds s. -1 otherwise.
     int32_t IndexOf(std::string_view s) const override;
     // Appends every text of source through Add, then PutObject of its tag on the index Add
-    // returned, inside one update bracket.
+    // returned, inside one update bracket. When source is this list, a copy of it as it was
+    // is appended (a sorted list moves its entries while they are added).
     void AddStrings(const TStrings& source) override;
 
     TMSortType SortType() const { return sort_type_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -137,8 +138,38 @@ void TStringGridStrings::Assign(const TStrings& source) {
     }
     BeginUpdate();
     const int32_t n = std::min(GetCount(), source.GetCount());
-    for (int32_t i = 0; i < n; ++i) Put(i, source.Get(i));
+    if (SameGrid(source)) {
+        // A row and a column of one grid cross: read every item before writing any.
+        const std::vector<std::string> texts = Snapshot(source, n);
+        for (int32_t i = 0; i < n; ++i) Put(i, texts[static_cast<size_t>(i)]);
+    } else {
+        for (int32_t i = 0; i < n; ++i) Put(i, source.Get(i));
+    }
     EndUpdate();
+}
+
+void TStringGridStrings::AddStrings(const TStrings& source) {
+    if (!SameGrid(source)) {
+        TStrings::AddStrings(source);
+        return;
+    }
+    // Adding to this view can change the source's items: take them all first.
+    const std::vector<std::string> texts = Snapshot(source, source.GetCount());
+    BeginUpdate();
+    for (const std::string& text : texts) Add(text);
+    EndUpdate();
+}
+
+bool TStringGridStrings::SameGrid(const TStrings& source) const {
+    const auto* view = dynamic_cast<const TStringGridStrings*>(&source);
+    return view != nullptr && view->grid_ == grid_;
+}
+
+std::vector<std::string> TStringGridStrings::Snapshot(const TStrings& source, int32_t n) {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int32_t i = 0; i < n; ++i) texts.push_back(source.Get(i));
+    return texts;
 }
 
 }  // namespace velmora

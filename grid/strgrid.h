@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/cellstore.h"
 #include "grid/strings.h"
@@ -47,11 +48,17 @@ public:
     // Copies items 0..min(Count(), source.Count())-1 of source into the cells; cells from
     // Count() on are left as they are.
     void Assign(const TStrings& source) override;
+    // Adds every item of source through Add, in order. A source that is a view of the same grid
+    // is read whole before the first Add.
+    void AddStrings(const TStrings& source) override;
 
     Kind ViewKind() const { return kind_; }
     int32_t Index() const { return index_; }
 
 private:
+    bool SameGrid(const TStrings& source) const;
+    static std::vector<std::string> Snapshot(const TStrings& source, int32_t n);
+
     TStringGrid* grid_;
     Kind kind_;
     int32_t index_;
