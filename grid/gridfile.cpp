@@ -20,8 +20,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "grid/atomicfile.h"
+#include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
 
 namespace velmora {
@@ -187,57 +189,15 @@ void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count
 }
 
 // Writes the pieces of line into the stored row exactly as ModifyRow(row, line, sep) does and
-// returns their number. Goes straight to the row's cell vector: the pieces are counted first so
-// that the vector is sized once and only up to the last non-empty piece. The first pieces are
-// kept from the counting pass; a line with more of them is split a second time.
-int32_t StoreLine(CellStore& store, int32_t row, std::string_view line, std::string_view sep) {
-    constexpr int32_t kKept = 16;
-    std::string_view kept[kKept];
-    int32_t count = 0;
-    int32_t last_text = -1;
-    {
-        Splitter pieces(line, sep);
-        for (std::string_view piece; pieces.Next(piece); ++count) {
-            if (count < kKept) kept[count] = piece;
-            if (!piece.empty()) last_text = count;
-        }
-    }
-    if (last_text < 0) {  // only empty pieces: they blank cells 0..count-1
-        const CellStore::RowCells* existing = store.FindRow(row);
-        if (existing != nullptr && !existing->Empty()) store.ClearRowRange(row, 0, count);
-        return count;
-    }
-    CellStore::RowCells& cells = store.RowRef(row);
-    auto& dense = cells.dense;
-    try {
-        const size_t old = dense.size();
-        const size_t need = std::max(old, static_cast<size_t>(last_text) + 1);
-        if (need > dense.capacity()) dense.reserve(need);
-        auto put = [&](size_t i, std::string_view piece) {
-            if (i < old) {
-                dense[i].assign(piece);
-            } else {
-                dense.emplace_back(piece);
-            }
-        };
-        if (count <= kKept) {
-            for (size_t i = 0; i < need && i < static_cast<size_t>(count); ++i) put(i, kept[i]);
-        } else {
-            Splitter pieces(line, sep);
-            std::string_view piece;
-            for (size_t i = 0; i < need && pieces.Next(piece); ++i) put(i, piece);
-        }
-        if (cells.far && static_cast<size_t>(count) > dense.size()) {
-            // Far cells under the empty pieces after the last text are blanked too.
-            auto& far = *cells.far;
-            far.erase(far.lower_bound(static_cast<int32_t>(dense.size())), far.lower_bound(count));
-        }
-    } catch (...) {
-        CellStore::Normalize(cells);
-        throw;
-    }
-    CellStore::Normalize(cells);
-    return count;
+// returns their number. pieces is the caller's buffer, kept from line to line so that a table
+// costs no allocation a line for it.
+int32_t StoreLine(internal::CellStore& store, int32_t row, std::string_view line,
+                  std::string_view sep, std::vector<std::string_view>& pieces) {
+    pieces.clear();
+    Splitter split(line, sep);
+    for (std::string_view piece; split.Next(piece);) pieces.push_back(piece);
+    store.FillRow(row, pieces);
+    return static_cast<int32_t>(pieces.size());
 }
 
 }  // namespace
@@ -251,36 +211,16 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
     try {
         AtomicFileWriter out(FileName);
         if (!out.Open()) return fail(out.Error());
-        const CellStore& store = Store();
+        const internal::CellStore& store = internal::GridStore::Of(*this);
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
-        const bool one_byte = Separator.size() == 1;
         for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
-            const CellStore::RowCells* cells = store.FindRow(r);
             int32_t c = 0;  // columns before c are written, separators after them included
-            if (cells != nullptr) {
-                const auto& dense = cells->dense;
-                const int32_t dense_end =
-                    static_cast<int32_t>(std::min<size_t>(dense.size(), static_cast<size_t>(cols)));
-                for (; c < dense_end; ++c) {
-                    if (c > 0) {
-                        if (one_byte) {
-                            out.Append(Separator[0]);
-                        } else {
-                            out.Append(Separator);
-                        }
-                    }
-                    out.Append(dense[static_cast<size_t>(c)]);
-                }
-                if (cells->far) {
-                    for (auto it = cells->far->lower_bound(c);
-                         it != cells->far->end() && it->first < cols; ++it) {
-                        AppendSeparators(out, Separator, int64_t{it->first} - c + (c > 0 ? 1 : 0));
-                        out.Append(it->second);
-                        c = it->first + 1;
-                    }
-                }
-            }
+            store.Row(r).ForEach(0, cols, [&](int64_t col, const std::string& text) {
+                AppendSeparators(out, Separator, col - c + (c > 0 ? 1 : 0));
+                out.Append(text);
+                c = static_cast<int32_t>(col) + 1;
+            });
             // The empty cells left: one separator before each, none before column 0.
             AppendSeparators(out, Separator, int64_t{cols} - c - (c == 0 ? 1 : 0));
             out.Append("\r\n");
@@ -314,7 +254,8 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
             cause = std::make_error_code(std::errc::not_supported);
         } else {
             (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-            CellStore& store = MutableStore();
+            internal::CellStore& store = internal::GridStore::Of(*this);
+            std::vector<std::string_view> pieces;
             size_t first = kReadChunk;
             if (st.st_size >= 0 && static_cast<uint64_t>(st.st_size) < kReadChunk)
                 first = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256);
@@ -334,8 +275,8 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
                     SetRowCount(row + 1);
                     grown = true;
                 }
-                widest = std::max(widest,
-                                  StoreLine(store, row, std::string_view(line, size), Separator));
+                widest = std::max(
+                    widest, StoreLine(store, row, std::string_view(line, size), Separator, pieces));
             }
             cause = lines.Error();
         }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/cellstore.h"
+#include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
 #include "grid/numeric.h"
 #include "grid/text.h"
@@ -21,7 +21,7 @@ namespace velmora {
 
 namespace {
 
-using RowCells = CellStore::RowCells;
+using internal::CellStore;
 
 // The key text of a cell: at most len bytes from the 1-based position pos (below 1 counts as
 // 1); empty when len < 1 or pos lies beyond the text.
@@ -75,17 +75,6 @@ bool Contains(std::string_view text, std::string_view needle) {
     return false;
 }
 
-const std::string* CellIn(const RowCells* cells, int64_t col) {
-    if (cells == nullptr) return nullptr;
-    if (static_cast<uint64_t>(col) < cells->dense.size())
-        return &cells->dense[static_cast<size_t>(col)];
-    if (cells->far && !cells->far->empty()) {
-        const auto it = cells->far->find(static_cast<int32_t>(col));
-        if (it != cells->far->end()) return &it->second;
-    }
-    return nullptr;
-}
-
 // The searched area and the cursor, as the grid keeps them.
 struct Walk {
     int32_t start_row;
@@ -95,127 +84,90 @@ struct Walk {
     int32_t& cur_row;
     int32_t& cur_col;
     bool row_wise;
+
+    bool Hit(int64_t col, int64_t row) const {
+        cur_col = static_cast<int32_t>(col);
+        cur_row = static_cast<int32_t>(row);
+        return true;
+    }
 };
 
-// Rows held by the store beyond its dense part, within [from, to], ascending.
-std::vector<int32_t> FarRows(const CellStore& store, int64_t from, int32_t to) {
-    std::vector<int32_t> rows;
-    from = std::max<int64_t>(from, store.DenseRows());
-    if (from > to) return rows;
-    store.ForEachStoredRow(static_cast<int32_t>(from), int64_t{to} + 1,
-                           [&](int32_t r) { rows.push_back(r); });
-    return rows;
+std::string_view TextAt(const CellStore::RowView& row, int64_t col) {
+    const std::string* text = row.Cell(col);
+    return text != nullptr ? std::string_view(*text) : std::string_view();
 }
 
-// Tests the cells from the cursor on in cursor order; true with the cursor on the first
-// match, false when none is left (the cursor is then left anywhere).
+// Each walk tests the cells from the cursor on in cursor order and returns true with the
+// cursor on the first match, false when none is left (the cursor is then left anywhere).
+
+// Row by row, every cell of the area: for a test that an empty cell passes.
 template <class Match>
-bool Scan(const CellStore& store, const Walk& w, const Match& match, bool empty_matches) {
-    int64_t row = w.cur_row;
-    int64_t col = w.cur_col;
-    auto hit = [&](int64_t c, int64_t r) {
-        w.cur_col = static_cast<int32_t>(c);
-        w.cur_row = static_cast<int32_t>(r);
-        return true;
-    };
-    const int64_t dense_rows = store.DenseRows();
-    // Rows [0, DenseRows()) are one vector of rows: stepping through it spares a call a row.
-    const RowCells* const dense_base = dense_rows > 0 ? store.FindRow(0) : nullptr;
-
-    if (w.row_wise) {
-        if (empty_matches) {  // every cell counts: visit them all
-            for (; row <= w.end_row; ++row, col = w.start_col) {
-                const RowCells* cells = store.FindRow(static_cast<int32_t>(row));
-                for (; col <= w.end_col; ++col) {
-                    const std::string* text = CellIn(cells, col);
-                    if (match(text != nullptr ? std::string_view(*text) : std::string_view()))
-                        return hit(col, row);
-                }
-            }
-            return false;
-        }
-        auto scan_row = [&](const RowCells* cells, int64_t from_col) {
-            if (cells == nullptr || cells->Empty()) return int64_t{-1};
-            const int64_t dense = static_cast<int64_t>(cells->dense.size());
-            const int64_t dense_end = std::min<int64_t>(dense - 1, w.end_col);
-            for (int64_t c = from_col; c <= dense_end; ++c) {
-                const std::string& text = cells->dense[static_cast<size_t>(c)];
-                if (!text.empty() && match(text)) return c;
-            }
-            if (cells->far && !cells->far->empty() && std::max(from_col, dense) <= w.end_col) {
-                for (auto it =
-                         cells->far->lower_bound(static_cast<int32_t>(std::max(from_col, dense)));
-                     it != cells->far->end() && it->first <= w.end_col; ++it) {
-                    if (match(it->second)) return int64_t{it->first};
-                }
-            }
-            return int64_t{-1};
-        };
-        for (; row <= w.end_row && row < dense_rows; ++row, col = w.start_col) {
-            const int64_t c = scan_row(dense_base + row, col);
-            if (c >= 0) return hit(c, row);
-        }
-        if (row > w.end_row) return false;
-        for (int32_t r : FarRows(store, row, w.end_row)) {
-            const int64_t c = scan_row(store.FindRow(r), r == row ? col : w.start_col);
-            if (c >= 0) return hit(c, r);
-        }
-        return false;
-    }
-
-    if (empty_matches) {
-        for (; col <= w.end_col; ++col, row = w.start_row) {
-            for (; row <= w.end_row; ++row) {
-                const std::string* text = CellIn(store.FindRow(static_cast<int32_t>(row)), col);
-                if (match(text != nullptr ? std::string_view(*text) : std::string_view()))
-                    return hit(col, row);
-            }
-        }
-        return false;
-    }
-    // Column-wise over stored cells only. The far rows and the last column that holds any cell
-    // in the area are looked up once, when first needed.
-    bool far_known = false;
-    std::vector<int32_t> far_rows;
-    int64_t last_col = -1;
-    bool last_col_known = false;
-    for (; col <= w.end_col; ++col, row = w.start_row) {
-        if (row != w.cur_row || col != w.cur_col) {  // a fresh column
-            if (!last_col_known) {
-                last_col_known = true;
-                auto widen = [&](const RowCells* cells) {
-                    if (cells == nullptr) return;
-                    int64_t last = static_cast<int64_t>(cells->dense.size()) - 1;
-                    if (cells->far && !cells->far->empty())
-                        last = std::max<int64_t>(last, cells->far->rbegin()->first);
-                    last_col = std::max(last_col, last);
-                };
-                for (int64_t r = w.start_row; r <= w.end_row && r < dense_rows; ++r)
-                    widen(dense_base + r);
-                if (!far_known) {
-                    far_rows = FarRows(store, w.start_row, w.end_row);
-                    far_known = true;
-                }
-                for (int32_t r : far_rows) widen(store.FindRow(r));
-            }
-            if (col > last_col) return false;
-        }
-        for (; row <= w.end_row && row < dense_rows; ++row) {
-            const std::string* text = CellIn(dense_base + row, col);
-            if (text != nullptr && !text->empty() && match(*text)) return hit(col, row);
-        }
-        if (row > w.end_row) continue;
-        if (!far_known) {
-            far_rows = FarRows(store, w.start_row, w.end_row);
-            far_known = true;
-        }
-        for (auto it = std::lower_bound(far_rows.begin(), far_rows.end(), row);
-             it != far_rows.end(); ++it) {
-            const std::string* text = CellIn(store.FindRow(*it), col);
-            if (text != nullptr && !text->empty() && match(*text)) return hit(col, *it);
-        }
+bool EveryCellByRows(const CellStore& store, const Walk& w, const Match& match) {
+    for (int64_t row = w.cur_row, col = w.cur_col; row <= w.end_row; ++row, col = w.start_col) {
+        const CellStore::RowView cells = store.Row(static_cast<int32_t>(row));
+        for (; col <= w.end_col; ++col)
+            if (match(TextAt(cells, col))) return w.Hit(col, row);
     }
     return false;
+}
+
+// Column by column, every cell of the area.
+template <class Match>
+bool EveryCellByCols(const CellStore& store, const Walk& w, const Match& match) {
+    for (int64_t col = w.cur_col, row = w.cur_row; col <= w.end_col; ++col, row = w.start_row)
+        for (; row <= w.end_row; ++row)
+            if (match(TextAt(store.Row(static_cast<int32_t>(row)), col))) return w.Hit(col, row);
+    return false;
+}
+
+// Row by row, only the stored cells: an empty cell cannot match, so rows and cells the store
+// does not hold are never visited.
+template <class Match>
+bool StoredCellsByRows(const CellStore& store, const Walk& w, const Match& match) {
+    int64_t found_col = -1;
+    const int64_t row = store.FindRow(
+        w.cur_row, int64_t{w.end_row} + 1, [&](int32_t r, const CellStore::RowView& cells) {
+            const int64_t from = r == w.cur_row ? w.cur_col : w.start_col;
+            found_col = cells.Find(from, int64_t{w.end_col} + 1,
+                                   [&](int64_t, const std::string& text) { return match(text); });
+            return found_col >= 0;
+        });
+    return row >= 0 && w.Hit(found_col, row);
+}
+
+// Column by column, only the stored cells. Where the area's stored cells end is worked out
+// once, when the walk first reaches a fresh column, so that a hit in the cursor's own column
+// costs no look at the whole area.
+template <class Match>
+bool StoredCellsByCols(const CellStore& store, const Walk& w, const Match& match) {
+    int64_t last_col = -1;
+    bool last_col_known = false;
+    for (int64_t col = w.cur_col, from_row = w.cur_row; col <= w.end_col;
+         ++col, from_row = w.start_row) {
+        if (col != w.cur_col && !last_col_known) {
+            store.ForEachStoredRow(w.start_row, int64_t{w.end_row} + 1, [&](int32_t r) {
+                last_col = std::max(last_col, store.Row(r).LastCol());
+            });
+            last_col_known = true;
+        }
+        if (last_col_known && col > last_col) return false;
+        const int64_t row =
+            store.FindRow(static_cast<int32_t>(from_row), int64_t{w.end_row} + 1,
+                          [&](int32_t, const CellStore::RowView& cells) {
+                              const std::string* text = cells.Cell(col);
+                              return text != nullptr && !text->empty() && match(*text);
+                          });
+        if (row >= 0) return w.Hit(col, row);
+    }
+    return false;
+}
+
+template <class Match>
+bool Scan(const CellStore& store, const Walk& w, const Match& match) {
+    if (match(std::string_view())) {
+        return w.row_wise ? EveryCellByRows(store, w, match) : EveryCellByCols(store, w, match);
+    }
+    return w.row_wise ? StoredCellsByRows(store, w, match) : StoredCellsByCols(store, w, match);
 }
 
 }  // namespace
@@ -281,10 +233,7 @@ bool TmStrGrid::FindNext(int32_t& FoundCol, int32_t& FoundRow) {
     const int32_t pos = key_pos_;
     const int32_t len = key_len_;
     const std::string_view target = search_text_;
-    auto run = [&](const auto& match) {
-        const bool empty_matches = match(std::string_view());
-        return Scan(Store(), walk, match, empty_matches);
-    };
+    auto run = [&](const auto& match) { return Scan(internal::GridStore::Of(*this), walk, match); };
     bool found = false;
     switch (key_type_) {
         case soString:

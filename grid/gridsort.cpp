@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
 #include "grid/mstrlist.h"
 
 namespace velmora {
+
+using internal::CellStore;
+using internal::GridStore;
 
 namespace {
 
@@ -122,10 +126,7 @@ void SortColCells(CellStore& store, KeySorter& sorter, int32_t col, int32_t heig
     // A column crosses one cell block per row: fetch the blocks a few rows ahead, or every
     // row waits on memory once the table no longer fits in the cache.
     constexpr int32_t kAhead = 16;
-    const int32_t dense_rows = store.DenseRows();
-    const auto prefetch_row = [&](int32_t r) {
-        if (r < dense_rows) __builtin_prefetch(store.FindRow(r)->dense.data());
-    };
+    const auto prefetch_row = [&](int32_t r) { store.PrefetchRow(r, true); };
     texts.resize(static_cast<size_t>(height));
     views.resize(static_cast<size_t>(height));
     for (int32_t r = 0; r < height; ++r) {
@@ -152,7 +153,7 @@ void TmStrGrid::SortRow(int32_t ARow) {
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
-    SortRowCells(MutableStore(), sorter, ARow, ColCount(), start, texts, views);
+    SortRowCells(GridStore::Of(*this), sorter, ARow, ColCount(), start, texts, views);
 }
 
 void TmStrGrid::SortCol(int32_t ACol) {
@@ -161,7 +162,7 @@ void TmStrGrid::SortCol(int32_t ACol) {
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
-    SortColCells(MutableStore(), sorter, ACol, RowCount(), start, texts, views);
+    SortColCells(GridStore::Of(*this), sorter, ACol, RowCount(), start, texts, views);
 }
 
 void TmStrGrid::SortAllRows() {
@@ -171,7 +172,7 @@ void TmStrGrid::SortAllRows() {
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
     for (int32_t r = first; r < RowCount(); ++r)
-        SortRowCells(MutableStore(), sorter, r, ColCount(), start, texts, views);
+        SortRowCells(GridStore::Of(*this), sorter, r, ColCount(), start, texts, views);
 }
 
 void TmStrGrid::SortAllCols() {
@@ -181,7 +182,7 @@ void TmStrGrid::SortAllCols() {
     std::vector<std::string> texts;
     std::vector<std::string_view> views;
     for (int32_t c = first; c < ColCount(); ++c)
-        SortColCells(MutableStore(), sorter, c, RowCount(), start, texts, views);
+        SortColCells(GridStore::Of(*this), sorter, c, RowCount(), start, texts, views);
 }
 
 void TmStrGrid::SortCompleteRows(int32_t ACol) {
@@ -190,7 +191,7 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
     const int32_t moved = UseFixed() == hfNot ? FixedCols() : 0;
     const int32_t height = RowCount();
     const int32_t width = ColCount();
-    CellStore& store = MutableStore();
+    CellStore& store = GridStore::Of(*this);
 
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
     sorter.Order(height, start,
@@ -202,17 +203,11 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
 
     // Whole rows can move as they are when every cell that moves with them lies below width
     // and every row involved is a dense one (so references stay put).
-    bool whole_rows = moved == 0 && height <= store.DenseRows();
-    for (auto r = static_cast<int32_t>(first); whole_rows && r < height; ++r)
-        whole_rows = store.FindRow(r)->WithinPrefix(width);
-    if (whole_rows) {
-        CellStore::RowCells saved;
+    if (moved == 0 && store.WholeRowsWithin(static_cast<int32_t>(first), height, width)) {
         PermuteInPlace(
-            next, first,
-            [&](int32_t dst, int32_t src) { store.RowRef(dst) = std::move(store.RowRef(src)); },
-            [&](int32_t k) { saved = std::move(store.RowRef(k)); },
-            [&](int32_t k) { store.RowRef(k) = std::move(saved); },
-            [&](int32_t k) { __builtin_prefetch(&store.RowRef(k), 1); });
+            next, first, [&](int32_t dst, int32_t src) { store.MoveWholeRow(dst, src); },
+            [&](int32_t k) { store.ParkRow(k); }, [&](int32_t k) { store.UnparkRow(k); },
+            [&](int32_t k) { store.PrefetchRow(k, false); });
         return;
     }
     std::vector<std::string> saved(static_cast<size_t>(width - moved));
@@ -229,9 +224,7 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
             for (int32_t c = moved; c < width; ++c)
                 store.Set(c, k, std::move(saved[static_cast<size_t>(c - moved)]));
         },
-        [&](int32_t k) {
-            if (k < store.DenseRows()) __builtin_prefetch(store.FindRow(k));
-        });
+        [&](int32_t k) { store.PrefetchRow(k, false); });
 }
 
 void TmStrGrid::SortCompleteColumns(int32_t ARow) {
@@ -240,7 +233,7 @@ void TmStrGrid::SortCompleteColumns(int32_t ARow) {
     const int32_t moved = UseFixed() == hfNot ? FixedRows() : 0;
     const int32_t height = RowCount();
     const int32_t width = ColCount();
-    CellStore& store = MutableStore();
+    CellStore& store = GridStore::Of(*this);
 
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
     const Cycles cycles(sorter.Order(
@@ -251,26 +244,10 @@ void TmStrGrid::SortCompleteColumns(int32_t ARow) {
     // may drop a row that ends up empty.
     std::vector<int32_t> rows;
     store.ForEachStoredRow(moved, height, [&](int32_t r) { rows.push_back(r); });
-    std::string saved;
-    for (const int32_t r : rows) {
-        CellStore::RowCells& cells = store.RowRef(r);
-        if (!cells.far || cells.far->empty() || cells.far->begin()->first >= width) {
-            // Every moving cell is in the dense part once it spans the width.
-            auto& dense = cells.dense;
-            if (dense.size() < static_cast<size_t>(width)) dense.resize(static_cast<size_t>(width));
-            cycles.Apply(
-                [&](int32_t dst, int32_t src) {
-                    dense[static_cast<size_t>(dst)] = std::move(dense[static_cast<size_t>(src)]);
-                },
-                [&](int32_t k) { saved = std::move(dense[static_cast<size_t>(k)]); },
-                [&](int32_t k) { dense[static_cast<size_t>(k)] = std::move(saved); });
-            CellStore::Normalize(cells);
-            continue;
-        }
-        cycles.Apply([&](int32_t dst, int32_t src) { store.Set(dst, r, store.Take(src, r)); },
-                     [&](int32_t k) { saved = store.Take(k, r); },
-                     [&](int32_t k) { store.Set(k, r, std::move(saved)); });
-    }
+    for (const int32_t r : rows)
+        store.PermuteRowCells(r, width, [&](auto&& move, auto&& save, auto&& restore) {
+            cycles.Apply(move, save, restore);
+        });
 }
 
 }  // namespace velmora

@@ -1,11 +1,15 @@
 #include "grid/mStrGrid.h"
 
+#include "grid/internal/cellstore.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace velmora {
+
+using internal::GridStore;
 
 namespace {
 
@@ -67,8 +71,11 @@ TmStrGrid::TmStrGrid() = default;
 int32_t TmStrGrid::ModifyRow(int32_t ARow, std::string_view Text, std::string_view Separator) {
     const std::string text(Text);
     const std::string sep(Separator);
-    return SplitInto(text, sep,
-                     [&](int32_t col, std::string_view piece) { SetCells(col, ARow, piece); });
+    std::vector<std::string_view> pieces;
+    const int32_t count =
+        SplitInto(text, sep, [&](int32_t, std::string_view piece) { pieces.push_back(piece); });
+    GridStore::Of(*this).FillRow(ARow, pieces);
+    return count;
 }
 
 int32_t TmStrGrid::ModifyCol(int32_t ACol, std::string_view Text, std::string_view Separator) {
@@ -96,7 +103,7 @@ void TmStrGrid::InsertRows(int32_t Index, int32_t Count) {
     if (Index < 0 || Index > RowCount()) ThrowRange("InsertRows", "Index", Index, 0, RowCount());
     if (Count < 0 || int64_t{RowCount()} + Count > INT32_MAX)
         ThrowRange("InsertRows", "Count", Count, 0, INT32_MAX - int64_t{RowCount()});
-    CellStore& store = MutableStore();
+    internal::CellStore& store = GridStore::Of(*this);
     SetRowCount(RowCount() + Count);
     const int32_t n = RowCount();
     const int32_t width = ColCount();
@@ -117,7 +124,7 @@ void TmStrGrid::DeleteRows(int32_t Index, int32_t Count) {
     const int32_t rows = RowCount();
     Count = std::min(Count, rows - Index);
     if (Count == 0) return;
-    CellStore& store = MutableStore();
+    internal::CellStore& store = GridStore::Of(*this);
     const int32_t width = ColCount();
     const int64_t src_end = int64_t{rows} + Count;
     auto move_into = [&](int32_t r) {
@@ -141,7 +148,7 @@ void TmStrGrid::InsertCols(int32_t Index, int32_t Count) {
     if (Index < 0 || Index > ColCount()) ThrowRange("InsertCols", "Index", Index, 0, ColCount());
     if (Count < 0 || int64_t{ColCount()} + Count > INT32_MAX)
         ThrowRange("InsertCols", "Count", Count, 0, INT32_MAX - int64_t{ColCount()});
-    CellStore& store = MutableStore();
+    internal::CellStore& store = GridStore::Of(*this);
     SetColCount(ColCount() + Count);
     if (Count == 0) {
         store.ClearColRange(Index, 0, RowCount());
@@ -157,7 +164,7 @@ void TmStrGrid::DeleteCols(int32_t Index, int32_t Count) {
     const int32_t cols = ColCount();
     Count = std::min(Count, cols - Index);
     if (Count == 0) return;
-    MutableStore().DeleteColsInRows(Index, Count, cols, RowCount());
+    GridStore::Of(*this).DeleteColsInRows(Index, Count, cols, RowCount());
     SetColCount(cols - Count);
 }
 

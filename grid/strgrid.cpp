@@ -1,5 +1,7 @@
 #include "grid/strgrid.h"
 
+#include "grid/internal/cellstore.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,30 @@ namespace {
 }
 
 }  // namespace
+
+namespace internal {
+
+CellStore& GridStore::Of(TStringGrid& grid) { return *grid.store_; }
+const CellStore& GridStore::Of(const TStringGrid& grid) { return *grid.store_; }
+
+}  // namespace internal
+
+using internal::GridStore;
+
+TStringGrid::TStringGrid() : store_(std::make_unique<internal::CellStore>()) {}
+TStringGrid::~TStringGrid() = default;
+
+const std::string& TStringGrid::Cells(int32_t col, int32_t row) const {
+    return store_->Get(col, row);
+}
+
+void TStringGrid::SetCells(int32_t col, int32_t row, std::string_view text) {
+    store_->Set(col, row, text);
+}
+
+void TStringGrid::SetCells(int32_t col, int32_t row, std::string&& text) {
+    store_->Set(col, row, std::move(text));
+}
 
 void TStringGrid::SetColCount(int32_t value) {
     if (value == col_count_) return;
@@ -87,17 +113,10 @@ int32_t TStringGridStrings::GetCount() const {
 int32_t TStringGridStrings::Add(std::string_view s) {
     const std::string_view text = s.empty() ? std::string_view(" ") : s;
     const int32_t n = GetCount();
-    const CellStore& store = grid_->Store();
+    const internal::CellStore& store = GridStore::Of(*grid_);
     int32_t i = 0;
     if (kind_ == Kind::kRow) {
-        // Only stored cells can be non-empty: skip over the dense run first.
-        const CellStore::RowCells* cells = store.FindRow(index_);
-        if (cells != nullptr) {
-            while (static_cast<size_t>(i) < cells->dense.size() && i < n &&
-                   !cells->dense[static_cast<size_t>(i)].empty())
-                ++i;
-        }
-        while (i < n && !store.Get(i, index_).empty()) ++i;
+        i = store.FirstEmptyInRow(index_, n);
     } else {
         while (i < n && !store.Get(index_, i).empty()) ++i;
     }
@@ -116,9 +135,9 @@ void TStringGridStrings::Delete(int32_t) {
 
 void TStringGridStrings::Clear() {
     if (kind_ == Kind::kRow) {
-        grid_->MutableStore().ClearRow(index_);
+        GridStore::Of(*grid_).ClearRow(index_);
     } else {
-        grid_->MutableStore().ClearColRange(index_, 0, grid_->RowCount());
+        GridStore::Of(*grid_).ClearColRange(index_, 0, grid_->RowCount());
     }
 }
 
@@ -127,7 +146,7 @@ void TStringGridStrings::Assign(const TStrings& source) {
     if (const auto* view = dynamic_cast<const TStringGridStrings*>(&source);
         view != nullptr && view->grid_ == grid_ && view->kind_ == kind_) {
         if (view->index_ == index_) return;
-        CellStore& store = grid_->MutableStore();
+        internal::CellStore& store = GridStore::Of(*grid_);
         const int32_t n = std::min(GetCount(), view->GetCount());
         if (kind_ == Kind::kRow) {
             store.CopyRowPrefix(index_, view->index_, n);

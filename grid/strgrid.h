@@ -11,14 +11,19 @@
 // writes to them are ignored.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "grid/cellstore.h"
 #include "grid/strings.h"
 
 namespace velmora {
+
+namespace internal {
+class CellStore;
+struct GridStore;
+}  // namespace internal
 
 class TStringGrid;
 
@@ -67,10 +72,10 @@ private:
 class TStringGrid {
 public:
     // 5 x 5 cells, one fixed row and one fixed column, cursor on (1, 1), all cells empty.
-    TStringGrid() = default;
+    TStringGrid();
     TStringGrid(const TStringGrid&) = delete;
     TStringGrid& operator=(const TStringGrid&) = delete;
-    virtual ~TStringGrid() = default;
+    virtual ~TStringGrid();
 
     int32_t ColCount() const { return col_count_; }
     int32_t RowCount() const { return row_count_; }
@@ -95,14 +100,12 @@ public:
 
     // The text of a cell anywhere in the store; empty when never written. The reference stays
     // valid until the next write to the grid.
-    const std::string& Cells(int32_t col, int32_t row) const { return store_.Get(col, row); }
-    void SetCells(int32_t col, int32_t row, std::string_view text) { store_.Set(col, row, text); }
+    const std::string& Cells(int32_t col, int32_t row) const;
+    void SetCells(int32_t col, int32_t row, std::string_view text);
     void SetCells(int32_t col, int32_t row, const char* text) {
-        store_.Set(col, row, std::string_view(text));
+        SetCells(col, row, std::string_view(text));
     }
-    void SetCells(int32_t col, int32_t row, std::string&& text) {
-        store_.Set(col, row, std::move(text));
-    }
+    void SetCells(int32_t col, int32_t row, std::string&& text);
 
     TStringGridStrings Rows(int32_t row) {
         return TStringGridStrings(*this, TStringGridStrings::Kind::kRow, row);
@@ -111,15 +114,10 @@ public:
         return TStringGridStrings(*this, TStringGridStrings::Kind::kCol, col);
     }
 
-    const CellStore& Store() const { return store_; }
-
-protected:
-    CellStore& MutableStore() { return store_; }
-
 private:
-    friend class TStringGridStrings;
+    friend struct internal::GridStore;
 
-    CellStore store_;
+    std::unique_ptr<internal::CellStore> store_;
     int32_t col_count_ = 5;
     int32_t row_count_ = 5;
     int32_t fixed_cols_ = 1;

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
 
 namespace velmora {
@@ -688,8 +689,7 @@ TEST_F(GridFileTest, AMillionColumns) {
     EXPECT_EQ(g.RowCount(), 2);
     EXPECT_EQ(g.Cells(999999, 1), "c");
     EXPECT_EQ(g.Cells(1000000, 1), "");
-    const CellStore::RowCells* empty_row = g.Store().FindRow(0);
-    EXPECT_TRUE(empty_row == nullptr || empty_row->Empty()) << "empty pieces store nothing";
+    EXPECT_FALSE(internal::GridStore::Of(g).HoldsRow(0)) << "empty pieces store nothing";
 }
 
 // --- Round trips -----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "grid/strgrid.h"
 
+#include "grid/internal/cellstore.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -105,7 +107,7 @@ TEST(CellStore, ExtremeIndexesAreStoredWithoutDenseGrowth) {
     for (const auto& [c, r] : cells) g.SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
     for (const auto& [c, r] : cells)
         EXPECT_EQ(g.Cells(c, r), std::to_string(c) + ":" + std::to_string(r));
-    EXPECT_LT(g.Store().DenseRows(), 5000);
+    EXPECT_LT(internal::GridStore::Of(g).DenseRows(), 5000);
     EXPECT_EQ(g.Cells(INT32_MAX, 1), "");
     g.SetCells(INT32_MAX, INT32_MAX, "");
     EXPECT_EQ(g.Cells(INT32_MAX, INT32_MAX), "");
@@ -119,7 +121,7 @@ TEST(CellStore, NegativeIndexesReadEmptyAndIgnoreWrites) {
     g.SetCells(INT32_MIN, INT32_MIN, "x");
     EXPECT_EQ(g.Cells(-1, 0), "");
     EXPECT_EQ(g.Cells(0, -1), "");
-    EXPECT_EQ(g.Store().FindRow(0), nullptr);
+    EXPECT_FALSE(internal::GridStore::Of(g).HoldsRow(0));
 }
 
 TEST(CellStore, FarCellsJoinTheDenseRowWhenItGrowsOverThem) {

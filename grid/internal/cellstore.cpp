@@ -1,9 +1,9 @@
-#include "grid/cellstore.h"
+#include "grid/internal/cellstore.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace velmora {
+namespace velmora::internal {
 
 namespace {
 
@@ -31,13 +31,6 @@ const std::string& CellStore::Get(int32_t col, int32_t row) const {
         if (it != cells->far->end()) return it->second;
     }
     return kEmptyText;
-}
-
-const CellStore::RowCells* CellStore::FindRow(int32_t row) const {
-    if (row < 0) return nullptr;
-    if (static_cast<size_t>(row) < rows_.size()) return &rows_[static_cast<size_t>(row)];
-    const auto it = far_rows_.find(row);
-    return it == far_rows_.end() ? nullptr : &it->second;
 }
 
 CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
@@ -180,10 +173,7 @@ void CellStore::ClearRowRange(int32_t row, int32_t c0, int32_t c1) {
 
 void CellStore::ClearColRange(int32_t col, int32_t r0, int32_t r1) {
     if (col < 0) return;
-    r0 = std::max(r0, 0);
-    const int32_t dense_end = std::min(r1, DenseRows());
-    for (int32_t r = r0; r < dense_end; ++r) {
-        RowCells& cells = rows_[static_cast<size_t>(r)];
+    EditRows(r0, r1, [col](RowCells& cells) {
         if (static_cast<size_t>(col) < cells.dense.size()) {
             cells.dense[static_cast<size_t>(col)].clear();
             if (static_cast<size_t>(col) + 1 == cells.dense.size()) TrimTail(cells);
@@ -191,26 +181,12 @@ void CellStore::ClearColRange(int32_t col, int32_t r0, int32_t r1) {
             cells.far->erase(col);
             if (cells.far->empty()) cells.far.reset();
         }
-    }
-    for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));
-         it != far_rows_.end() && it->first < r1;) {
-        RowCells& cells = it->second;
-        if (static_cast<size_t>(col) < cells.dense.size()) {
-            cells.dense[static_cast<size_t>(col)].clear();
-            TrimTail(cells);
-        } else if (cells.far) {
-            cells.far->erase(col);
-            if (cells.far->empty()) cells.far.reset();
-        }
-        it = cells.Empty() ? far_rows_.erase(it) : std::next(it);
-    }
+    });
 }
 
-namespace {
-
 // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
-std::vector<std::pair<int32_t, std::string>> TakeRange(CellStore::RowCells& cells, int64_t c0,
-                                                       int64_t c1) {
+std::vector<std::pair<int32_t, std::string>> CellStore::TakeRange(RowCells& cells, int64_t c0,
+                                                                  int64_t c1) {
     std::vector<std::pair<int32_t, std::string>> out;
     auto& dense = cells.dense;
     const size_t end =
@@ -227,14 +203,12 @@ std::vector<std::pair<int32_t, std::string>> TakeRange(CellStore::RowCells& cell
     return out;
 }
 
-bool FarWithin(const CellStore::RowCells& cells, int64_t c0, int64_t c1) {
+bool CellStore::FarWithin(const RowCells& cells, int64_t c0, int64_t c1) {
     if (!cells.far) return false;
     const auto it =
         cells.far->lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
     return it != cells.far->end() && it->first < c1;
 }
-
-}  // namespace
 
 void CellStore::CopyRowPrefix(int32_t dst, int32_t src, int32_t n) {
     if (dst < 0 || dst == src || n <= 0) return;
@@ -295,12 +269,7 @@ void CellStore::CopyColPrefix(int32_t dst, int32_t src, int32_t n) {
             Normalize(cells);
         }
     };
-    const int32_t dense_end = std::min(n, DenseRows());
-    for (int32_t r = 0; r < dense_end; ++r) copy_in_row(rows_[static_cast<size_t>(r)]);
-    for (auto it = far_rows_.lower_bound(dense_end); it != far_rows_.end() && it->first < n;) {
-        copy_in_row(it->second);
-        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
-    }
+    EditRows(0, n, copy_in_row);
 }
 
 void CellStore::InsertColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
@@ -327,12 +296,7 @@ void CellStore::InsertColsInRows(int32_t index, int32_t count, int32_t width, in
             if (to < width) *CellPtr(cells, static_cast<int32_t>(to), true) = std::move(text);
         }
     };
-    const int32_t dense_end = std::min(rows, DenseRows());
-    for (int32_t r = 0; r < dense_end; ++r) shift(rows_[static_cast<size_t>(r)]);
-    for (auto it = far_rows_.begin(); it != far_rows_.end() && it->first < rows;) {
-        shift(it->second);
-        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
-    }
+    EditRows(0, rows, shift);
 }
 
 void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
@@ -369,12 +333,62 @@ void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, in
                 *CellPtr(cells, static_cast<int32_t>(to), true) = std::move(text);
         }
     };
-    const int32_t dense_end = std::min(rows, DenseRows());
-    for (int32_t r = 0; r < dense_end; ++r) shift(rows_[static_cast<size_t>(r)]);
-    for (auto it = far_rows_.begin(); it != far_rows_.end() && it->first < rows;) {
-        shift(it->second);
-        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
-    }
+    EditRows(0, rows, shift);
 }
 
-}  // namespace velmora
+int32_t CellStore::FirstEmptyInRow(int32_t row, int32_t n) const {
+    const RowCells* cells = FindRow(row);
+    if (cells == nullptr) return n <= 0 ? n : 0;
+    int32_t i = 0;
+    // Only stored cells can be non-empty: skip over the dense run first.
+    while (Idx(i) < cells->dense.size() && i < n && !cells->dense[Idx(i)].empty()) ++i;
+    if (cells->far)
+        while (i < n && !Get(i, row).empty()) ++i;
+    return i;
+}
+
+bool CellStore::WholeRowsWithin(int32_t first, int32_t end, int32_t width) const {
+    if (end > DenseRows()) return false;
+    for (int32_t r = std::max(first, 0); r < end; ++r)
+        if (!rows_[Idx(r)].WithinPrefix(width)) return false;
+    return true;
+}
+
+void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
+    if (row < 0) return;
+    const auto count = static_cast<int64_t>(pieces.size());
+    int64_t last_text = count - 1;
+    while (last_text >= 0 && pieces[static_cast<size_t>(last_text)].empty()) --last_text;
+    if (last_text < 0) {  // only empty pieces: they blank cells 0..count-1
+        if (HoldsRow(row))
+            ClearRowRange(row, 0, static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+        return;
+    }
+    // Straight to the row's vector: sized once, and only up to the last non-empty piece.
+    RowCells& cells = RowRef(row);
+    auto& dense = cells.dense;
+    try {
+        const size_t old = dense.size();
+        const size_t need = std::max(old, static_cast<size_t>(last_text) + 1);
+        if (need > dense.capacity()) dense.reserve(need);
+        for (size_t i = 0; i < need && i < pieces.size(); ++i) {
+            if (i < old) {
+                dense[i].assign(pieces[i]);
+            } else {
+                dense.emplace_back(pieces[i]);
+            }
+        }
+        if (cells.far && pieces.size() > dense.size()) {
+            // Far cells under the empty pieces after the last text are blanked too.
+            auto& far = *cells.far;
+            far.erase(far.lower_bound(static_cast<int32_t>(dense.size())),
+                      far.lower_bound(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX))));
+        }
+    } catch (...) {
+        Normalize(cells);
+        throw;
+    }
+    Normalize(cells);
+}
+
+}  // namespace velmora::internal

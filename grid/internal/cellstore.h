@@ -1,0 +1,283 @@
+#pragma once
+
+// CellStore: the grid's sparse cell store, private to the grid library. Nothing outside
+// grid/ includes this header; the grid's own files reach the store of a grid through
+// GridStore::Of and use only the operations below. This file pair is the only place that knows
+// how cells are laid out.
+//
+// Any cell with a non-negative int32_t column and row can be written and read, without memory
+// proportional to the index; a cell never written reads as empty. Reading a negative column or
+// row gives an empty text; writing one is ignored. Empty texts are not stored: writing ""
+// erases the cell.
+//
+// Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of texts a row in one
+// vector of rows, so that row moves are pointer moves and lookups are two index steps; rows
+// and columns far beyond the dense part live in ordered maps.
+//
+// Lifetime: a reference or RowView taken from the store stays valid until the next write.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+class TStringGrid;
+
+namespace internal {
+
+class CellStore {
+    struct RowCells;
+
+public:
+    // A read-only look at one row's stored cells. Cheap to make and to copy.
+    class RowView {
+    public:
+        RowView() = default;
+        bool Empty() const { return cells_ == nullptr || cells_->Empty(); }
+        // The cell's text, or nullptr when the row stores nothing there (an empty text may
+        // still come back for a column inside the dense part).
+        const std::string* Cell(int64_t col) const;
+        // The first column in [c0, c1) whose stored non-empty text satisfies pred, in
+        // ascending order; -1 when none does.
+        template <class Pred>
+        int64_t Find(int64_t c0, int64_t c1, Pred&& pred) const;
+        // Calls f(col, text) for every stored non-empty cell in [c0, c1), ascending.
+        template <class F>
+        void ForEach(int64_t c0, int64_t c1, F&& f) const {
+            Find(c0, c1, [&](int64_t c, const std::string& t) {
+                f(c, t);
+                return false;
+            });
+        }
+        // The last column holding a stored cell; -1 for an empty row.
+        int64_t LastCol() const;
+
+    private:
+        friend class CellStore;
+        explicit RowView(const RowCells* cells) : cells_(cells) {}
+        const RowCells* cells_ = nullptr;
+    };
+
+    const std::string& Get(int32_t col, int32_t row) const;
+    void Set(int32_t col, int32_t row, std::string_view text);
+    void Set(int32_t col, int32_t row, std::string&& text);
+    // Moves the text out of the cell, leaving it empty.
+    std::string Take(int32_t col, int32_t row);
+
+    RowView Row(int32_t row) const { return RowView(FindRow(row)); }
+    // Whether the row stores at least one cell.
+    bool HoldsRow(int32_t row) const { return !Row(row).Empty(); }
+    // The first column c in [0, n) whose cell is empty; n when there is none.
+    int32_t FirstEmptyInRow(int32_t row, int32_t n) const;
+
+    // The one walk over stored rows: calls f(row, view) for every row in [r0, r1) that holds
+    // at least one cell, in ascending order, until f returns true; returns that row, or -1.
+    // r1 may be 2^31, so that the range can end with row 2147483647.
+    template <class F>
+    int64_t FindRow(int32_t r0, int64_t r1, F&& f) const;
+    // The same walk without stopping: f(row) for every row that holds a cell.
+    template <class F>
+    void ForEachStoredRow(int32_t r0, int64_t r1, F&& f) const {
+        FindRow(r0, r1, [&](int32_t r, RowView) {
+            f(r);
+            return false;
+        });
+    }
+    // Rows [0, DenseRows()) cost nothing to step through one by one; beyond, only stored rows
+    // should be visited.
+    int32_t DenseRows() const { return static_cast<int32_t>(rows_.size()); }
+
+    // Writes pieces[i] into cell (i, row) for every i, as that many Sets would (empty pieces
+    // erase their cells); cells from pieces.size() on keep their text. The pieces must not lie
+    // in this store.
+    void FillRow(int32_t row, std::span<const std::string_view> pieces);
+
+    // Erases every stored cell of the row.
+    void ClearRow(int32_t row);
+    // Erases the cells of the row in columns [c0, c1).
+    void ClearRowRange(int32_t row, int32_t c0, int32_t c1);
+    // Erases the cells of the column in rows [r0, r1).
+    void ClearColRange(int32_t col, int32_t r0, int32_t r1);
+
+    // Row dst's cells in columns [0, n) := those of row src. Move leaves src's empty there.
+    void CopyRowPrefix(int32_t dst, int32_t src, int32_t n);
+    void MoveRowPrefix(int32_t dst, int32_t src, int32_t n);
+    // Column dst's cells in rows [0, n) := those of column src.
+    void CopyColPrefix(int32_t dst, int32_t src, int32_t n);
+
+    // Inside columns [0, width) of every row in [0, rows): shifts the cells of columns
+    // [index, width-count) right by count and blanks [index, index+count). Cells at column
+    // width or beyond are not moved.
+    void InsertColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows);
+    // Inside rows [0, rows): column c := column c+count for c in [index, width); sources at
+    // width or beyond are copied (they stay), the others moved.
+    void DeleteColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows);
+
+    // Whole-row moves for a row permutation. Allowed only when WholeRowsWithin(first, end,
+    // width): then every row of [first, end) moves with all its cells, no text is copied.
+    // ParkRow(k) takes row k aside (one slot), UnparkRow(k) puts it back at k.
+    bool WholeRowsWithin(int32_t first, int32_t end, int32_t width) const;
+    void MoveWholeRow(int32_t dst, int32_t src) { rows_[Idx(dst)] = std::move(rows_[Idx(src)]); }
+    void ParkRow(int32_t k) { parked_ = std::move(rows_[Idx(k)]); }
+    void UnparkRow(int32_t k) { rows_[Idx(k)] = std::move(parked_); }
+
+    // Reorders the cells of columns [0, width) of the row. permute(move, save, restore) is
+    // called once with three callables on column indexes: move(dst, src) moves the text at src
+    // to dst, save(k) parks the text of k, restore(k) puts the parked text at k.
+    template <class Permute>
+    void PermuteRowCells(int32_t row, int32_t width, Permute&& permute);
+
+    // Hints that the row (cells too, when cells) is about to be used.
+    void PrefetchRow(int32_t row, bool cells) const {
+        if (row < 0 || row >= DenseRows()) return;
+        const RowCells& r = rows_[Idx(row)];
+        if (cells) {
+            __builtin_prefetch(r.dense.data());
+        } else {
+            __builtin_prefetch(&r);
+        }
+    }
+
+private:
+    // One row's cells: columns 0..dense.size()-1 in a vector, farther ones in a map whose keys
+    // are all >= dense.size(). Trailing empty texts are trimmed from dense.
+    struct RowCells {
+        std::vector<std::string> dense;
+        std::unique_ptr<std::map<int32_t, std::string>> far;
+
+        bool Empty() const { return dense.empty() && (!far || far->empty()); }
+        // True when no stored cell lies at column n or beyond.
+        bool WithinPrefix(int32_t n) const {
+            return static_cast<int64_t>(dense.size()) <= n && (!far || far->empty());
+        }
+    };
+
+    static size_t Idx(int32_t i) { return static_cast<size_t>(i); }
+    const RowCells* FindRow(int32_t row) const {
+        if (row < 0) return nullptr;
+        if (Idx(row) < rows_.size()) return &rows_[Idx(row)];
+        const auto it = far_rows_.find(row);
+        return it == far_rows_.end() ? nullptr : &it->second;
+    }
+    RowCells* FindRowMut(int32_t row);
+    // Makes rows [0, n) dense ahead of a bulk fill.
+    void ReserveRows(int32_t n);
+    // The row, created if needed.
+    RowCells& RowRef(int32_t row);
+    static std::string* CellPtr(RowCells& cells, int32_t col, bool create);
+    static void TrimTail(RowCells& cells);
+    // Restores the invariants of a row after bulk writes to its vector.
+    static void Normalize(RowCells& cells);
+    // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty.
+    template <class Edit>
+    void EditRows(int32_t r0, int32_t r1, Edit&& edit);
+    // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
+    static std::vector<std::pair<int32_t, std::string>> TakeRange(RowCells& cells, int64_t c0,
+                                                                  int64_t c1);
+    // Whether a far cell of the row lies in [c0, c1).
+    static bool FarWithin(const RowCells& cells, int64_t c0, int64_t c1);
+
+    std::vector<RowCells> rows_;
+    std::map<int32_t, RowCells> far_rows_;  // keys >= rows_.size()
+    RowCells parked_;
+};
+
+// The grid's own files reach a grid's store through here; TStringGrid befriends it.
+struct GridStore {
+    static CellStore& Of(TStringGrid& grid);
+    static const CellStore& Of(const TStringGrid& grid);
+};
+
+inline const std::string* CellStore::RowView::Cell(int64_t col) const {
+    if (cells_ == nullptr || col < 0) return nullptr;
+    if (static_cast<uint64_t>(col) < cells_->dense.size())
+        return &cells_->dense[static_cast<size_t>(col)];
+    if (cells_->far && !cells_->far->empty() && col <= INT32_MAX) {
+        const auto it = cells_->far->find(static_cast<int32_t>(col));
+        if (it != cells_->far->end()) return &it->second;
+    }
+    return nullptr;
+}
+
+template <class Pred>
+int64_t CellStore::RowView::Find(int64_t c0, int64_t c1, Pred&& pred) const {
+    if (cells_ == nullptr) return -1;
+    c0 = std::max<int64_t>(c0, 0);
+    const auto& dense = cells_->dense;
+    const int64_t dense_end = std::min<int64_t>(static_cast<int64_t>(dense.size()), c1);
+    for (int64_t c = c0; c < dense_end; ++c) {
+        const std::string& text = dense[static_cast<size_t>(c)];
+        if (!text.empty() && pred(c, text)) return c;
+    }
+    const int64_t from = std::max(c0, static_cast<int64_t>(dense.size()));
+    if (cells_->far && !cells_->far->empty() && from < c1 && from <= INT32_MAX) {
+        for (auto it = cells_->far->lower_bound(static_cast<int32_t>(from));
+             it != cells_->far->end() && it->first < c1; ++it)
+            if (pred(int64_t{it->first}, it->second)) return it->first;
+    }
+    return -1;
+}
+
+inline int64_t CellStore::RowView::LastCol() const {
+    if (cells_ == nullptr) return -1;
+    int64_t last = static_cast<int64_t>(cells_->dense.size()) - 1;
+    if (cells_->far && !cells_->far->empty())
+        last = std::max<int64_t>(last, cells_->far->rbegin()->first);
+    return last;
+}
+
+template <class F>
+int64_t CellStore::FindRow(int32_t r0, int64_t r1, F&& f) const {
+    if (r0 < 0) r0 = 0;
+    const auto dense_end = static_cast<int32_t>(std::min<int64_t>(r1, DenseRows()));
+    for (int32_t r = r0; r < dense_end; ++r) {
+        const RowCells& cells = rows_[Idx(r)];
+        if (!cells.Empty() && f(r, RowView(&cells))) return r;
+    }
+    for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));
+         it != far_rows_.end() && it->first < r1; ++it)
+        if (!it->second.Empty() && f(it->first, RowView(&it->second))) return it->first;
+    return -1;
+}
+
+template <class Edit>
+void CellStore::EditRows(int32_t r0, int32_t r1, Edit&& edit) {
+    r0 = std::max(r0, 0);
+    const int32_t dense_end = std::min(r1, DenseRows());
+    for (int32_t r = r0; r < dense_end; ++r) edit(rows_[Idx(r)]);
+    for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));
+         it != far_rows_.end() && it->first < r1;) {
+        edit(it->second);
+        it = it->second.Empty() ? far_rows_.erase(it) : std::next(it);
+    }
+}
+
+template <class Permute>
+void CellStore::PermuteRowCells(int32_t row, int32_t width, Permute&& permute) {
+    RowCells* cells = FindRowMut(row);
+    if (cells == nullptr || cells->Empty()) return;
+    std::string saved;
+    if (!cells->far || cells->far->empty() || cells->far->begin()->first >= width) {
+        // Every moving cell is in the dense part once it spans the width.
+        auto& dense = cells->dense;
+        if (dense.size() < Idx(width)) dense.resize(Idx(width));
+        permute([&](int32_t dst, int32_t src) { dense[Idx(dst)] = std::move(dense[Idx(src)]); },
+                [&](int32_t k) { saved = std::move(dense[Idx(k)]); },
+                [&](int32_t k) { dense[Idx(k)] = std::move(saved); });
+        Normalize(*cells);
+        return;
+    }
+    permute([&](int32_t dst, int32_t src) { Set(dst, row, Take(src, row)); },
+            [&](int32_t k) { saved = Take(k, row); },
+            [&](int32_t k) { Set(k, row, std::move(saved)); });
+}
+
+}  // namespace internal
+}  // namespace velmora
