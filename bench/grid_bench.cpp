@@ -8,7 +8,12 @@
 // (every malloc of the process is counted, including the grid's own buffers, in one untimed run
 // before the timed ones); B_per_cell is that per cell of the table.
 //
+// Destroy times the destruction of a loaded grid (judged against Load), WideSparseLoad loads
+// 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak heap per byte of file).
+//
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
+// VELMORA_BENCH_HUGE=1 adds Load, FloorLoad and Destroy of 10^7 rows (450 MB; minutes, and
+// several GB of memory), which a normal run leaves out.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -361,6 +366,61 @@ void BM_RawSave(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
 }
 
+void BM_Destroy(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<TmStrGrid>();
+        g->LoadFromFile(d.file, "|");
+        state.ResumeTiming();
+        g.reset();
+        ResetHeap(state);
+    }
+}
+
+// 10^4 rows x 1,000 cells, one in 25 holding a short word: about 10 MB, nearly all separators.
+const Data& WideSparseData() {
+    static const std::unique_ptr<Data> data = [] {
+        auto d = std::make_unique<Data>();
+        constexpr int32_t kRows = 10000;
+        constexpr int32_t kCells = 1000;
+        uint32_t seed = 7;
+        for (int32_t r = 0; r < kRows; ++r) {
+            for (int32_t c = 0; c < kCells; ++c) {
+                if (c > 0) d->bytes += '|';
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 16) % 25 == 0) d->bytes += "w" + std::to_string(seed % 100000);
+            }
+            d->bytes += "\r\n";
+        }
+        d->cells = int64_t{kRows} * kCells;
+        d->file = BenchDir() / "wide-sparse.fdf";
+        WriteFile(d->file, d->bytes);
+        return d;
+    }();
+    return *data;
+}
+
+void BM_WideSparseLoad(benchmark::State& state) {
+    const Data& d = WideSparseData();
+    const int64_t peak = PeakOf([&] {
+        TmStrGrid g;
+        g.LoadFromFile(d.file, "|");
+    });
+    for (auto _ : state) {
+        auto g = std::make_unique<TmStrGrid>();
+        g->LoadFromFile(d.file, "|");
+        benchmark::DoNotOptimize(g->RowCount());
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+        ResetHeap(state);
+    }
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+    state.counters["peak_per_file_B"] =
+        static_cast<double>(peak) / static_cast<double>(d.bytes.size());
+}
+
 // Row moves on the loaded 10^6-row grid. alloc_B is the heap one operation takes: moving rows
 // must not copy their texts.
 void BM_DeleteRows(benchmark::State& state) {
@@ -383,8 +443,25 @@ BENCHMARK(BM_FloorLoad)->VELMORA_SIZES;
 BENCHMARK(BM_Save)->VELMORA_SIZES;
 BENCHMARK(BM_PlainSave)->VELMORA_SIZES;
 BENCHMARK(BM_RawSave)->VELMORA_SIZES;
+BENCHMARK(BM_Destroy)->VELMORA_SIZES;
+BENCHMARK(BM_WideSparseLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The 10^7-row runs, on demand only.
+const bool kHugeRegistered = [] {
+    const char* huge = std::getenv("VELMORA_BENCH_HUGE");
+    if (huge == nullptr || std::string(huge) != "1") return false;
+    constexpr int64_t kHuge = 10000000;
+    benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kHuge)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FloorLoad", BM_FloorLoad)
+        ->Arg(kHuge)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Destroy", BM_Destroy)
+        ->Arg(kHuge)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
 }  // namespace velmora::bench

@@ -349,6 +349,16 @@ void Register() {
     tune(benchmark::RegisterBenchmark("GnuSort", BM_GnuSort)
              ->ArgNames({"tool", "rows"})
              ->ArgsProduct({{0, 1, 2, 3}, {kSmall, kLarge}}));
+    // 10^7 rows (450 MB, minutes) only on demand: VELMORA_BENCH_HUGE=1.
+    if (const char* huge = std::getenv("VELMORA_BENCH_HUGE"); huge != nullptr && *huge == '1') {
+        constexpr int64_t kHuge = 10000000;
+        tune(benchmark::RegisterBenchmark("SortCompleteRows", BM_SortCompleteRows)
+                 ->ArgNames({"type", "rows"})
+                 ->ArgsProduct({{soString, soNumeric}, {kHuge}}));
+        tune(benchmark::RegisterBenchmark("GnuSort", BM_GnuSort)
+                 ->ArgNames({"tool", "rows"})
+                 ->ArgsProduct({{0, 3}, {kHuge}}));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ const std::string kEmptyText;
 constexpr int64_t kRowSlack = 4096;
 constexpr int64_t kColSlack = 16;
 
+// What a cell in a row's map costs beside its string: the tree node and its allocation.
+constexpr size_t kFarCellCost = sizeof(std::string) + 48;
+
 bool WithinGrowth(int64_t index, int64_t size, int64_t slack) {
     return index < size + std::max(size, slack);
 }
@@ -354,6 +357,32 @@ bool CellStore::WholeRowsWithin(int32_t first, int32_t end, int32_t width) const
     return true;
 }
 
+void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end) {
+    // The vector takes the longest prefix in which texts are dense enough to be cheaper there
+    // than in the map (an empty text costs a string, a mapped one a string and a tree node).
+    size_t dense_len = 0;
+    size_t texts = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (pieces[i].empty()) continue;
+        ++texts;
+        if (texts * kFarCellCost >= (i + 1) * sizeof(std::string)) dense_len = i + 1;
+    }
+    RowCells& cells = RowRef(row);
+    try {
+        cells.dense.reserve(dense_len);
+        for (size_t i = 0; i < dense_len; ++i) cells.dense.emplace_back(pieces[i]);
+        for (size_t i = dense_len; i < end; ++i) {
+            if (pieces[i].empty()) continue;
+            if (!cells.far) cells.far = std::make_unique<std::map<int32_t, std::string>>();
+            cells.far->emplace_hint(cells.far->end(), static_cast<int32_t>(i), pieces[i]);
+        }
+    } catch (...) {
+        Normalize(cells);
+        throw;
+    }
+    Normalize(cells);
+}
+
 void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
     if (row < 0) return;
     const auto count = static_cast<int64_t>(pieces.size());
@@ -362,6 +391,10 @@ void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
     if (last_text < 0) {  // only empty pieces: they blank cells 0..count-1
         if (HoldsRow(row))
             ClearRowRange(row, 0, static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+        return;
+    }
+    if (!HoldsRow(row)) {
+        FillSparseRow(row, pieces, static_cast<size_t>(last_text) + 1);
         return;
     }
     // Straight to the row's vector: sized once, and only up to the last non-empty piece.

@@ -173,6 +173,8 @@ private:
     RowCells& RowRef(int32_t row);
     static std::string* CellPtr(RowCells& cells, int32_t col, bool create);
     static void TrimTail(RowCells& cells);
+    // FillRow for a row that holds nothing yet; end: one past the last non-empty piece.
+    void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end);
     // Restores the invariants of a row after bulk writes to its vector.
     static void Normalize(RowCells& cells);
     // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty.

@@ -1,0 +1,120 @@
+// The cell store's own edge cases, seen through the grid: rows filled sparsely (texts far apart
+// go to the row's map, not into a vector of empty texts), far rows beside dense ones, and the
+// last row and column an int32_t can name.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "grid/internal/cellstore.h"
+#include "grid/mStrGrid.h"
+
+namespace velmora {
+namespace {
+
+// "a", then 199 empty cells, then "b" at column 200 and "c" at 400.
+std::string SparseLine() { return "a" + std::string(200, '|') + "b" + std::string(200, '|') + "c"; }
+
+TEST(CellStoreSparseRow, ReadsAndEditsLikeADenseOne) {
+    TmStrGrid g;
+    EXPECT_EQ(g.ModifyRow(1, SparseLine(), "|"), 401);
+    EXPECT_EQ(g.Cells(0, 1), "a");
+    EXPECT_EQ(g.Cells(199, 1), "");
+    EXPECT_EQ(g.Cells(200, 1), "b");
+    EXPECT_EQ(g.Cells(400, 1), "c");
+    // Writing next to the vector grows it over nothing; writing over a mapped cell replaces it.
+    g.SetCells(3, 1, "d");
+    g.SetCells(200, 1, "B");
+    EXPECT_EQ(g.Cells(3, 1), "d");
+    EXPECT_EQ(g.Cells(200, 1), "B");
+    // Filling the gap makes the row dense again; every text keeps its column.
+    for (int32_t c = 4; c < 200; ++c) g.SetCells(c, 1, "f");
+    g.SetCells(201, 1, "g");
+    EXPECT_EQ(g.Cells(0, 1), "a");
+    EXPECT_EQ(g.Cells(199, 1), "f");
+    EXPECT_EQ(g.Cells(200, 1), "B");
+    EXPECT_EQ(g.Cells(201, 1), "g");
+    EXPECT_EQ(g.Cells(400, 1), "c");
+    // A second fill of the row rewrites exactly the pieces it has.
+    EXPECT_EQ(g.ModifyRow(1, "x||", "|"), 3);
+    EXPECT_EQ(g.Cells(0, 1), "x");
+    EXPECT_EQ(g.Cells(1, 1), "");
+    EXPECT_EQ(g.Cells(3, 1), "d");
+    EXPECT_EQ(g.Cells(400, 1), "c");
+}
+
+TEST(CellStoreSparseRow, ColumnEditsMoveMappedCells) {
+    TmStrGrid g;
+    g.SetColCount(401);
+    g.ModifyRow(0, SparseLine(), "|");
+    g.DeleteCols(100, 100);  // column 200 moves to 100, 400 to 300
+    EXPECT_EQ(g.Cells(100, 0), "b");
+    EXPECT_EQ(g.Cells(300, 0), "c");
+    EXPECT_EQ(g.Cells(200, 0), "");
+    g.InsertCols(1, 50);
+    EXPECT_EQ(g.Cells(0, 0), "a");
+    EXPECT_EQ(g.Cells(150, 0), "b");
+    EXPECT_EQ(g.Cells(350, 0), "c");
+}
+
+TEST(CellStoreSparseRow, SavesAndSearchesItsMappedCells) {
+    TmStrGrid g;
+    g.SetColCount(401);
+    g.SetRowCount(1);
+    g.SetFixedCols(0);
+    g.SetFixedRows(0);
+    g.ModifyRow(0, SparseLine(), "|");
+    int32_t col = 0;
+    int32_t row = 0;
+    ASSERT_TRUE(g.FindFirst("c", true, col, row));
+    EXPECT_EQ(col, 400);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("velmora_cellstore_" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(g.SaveToFile(file, "|"));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    EXPECT_EQ(bytes, SparseLine() + "\r\n");
+}
+
+TEST(CellStoreFarRows, MoveBesideDenseOnesUpToTheLastRow) {
+    TmStrGrid g;
+    for (int32_t r = 0; r < 3; ++r) g.SetCells(0, r, "d" + std::to_string(r));
+    g.SetCells(0, 1 << 30, "mid");
+    g.SetCells(0, INT32_MAX, "last");
+    g.SetCells(INT32_MAX, INT32_MAX, "corner");
+    g.SetRowCount(INT32_MAX);  // rows 0..2147483646; row 2147483647 lies beyond the end
+    g.DeleteRows(1, 1);
+    EXPECT_EQ(g.Cells(0, 0), "d0");
+    EXPECT_EQ(g.Cells(0, 1), "d2");
+    EXPECT_EQ(g.Cells(0, 2), "");
+    EXPECT_EQ(g.Cells(0, (1 << 30) - 1), "mid");
+    EXPECT_EQ(g.Cells(0, 1 << 30), "");
+    // The last row is filled from the row beyond the end, which keeps its cells.
+    EXPECT_EQ(g.Cells(0, INT32_MAX - 1), "last");
+    EXPECT_EQ(g.Cells(0, INT32_MAX), "last");
+    EXPECT_EQ(g.Cells(INT32_MAX, INT32_MAX), "corner");
+    EXPECT_LT(internal::GridStore::Of(g).DenseRows(), 1 << 20) << "memory follows the cells";
+
+    int32_t col = 0;
+    int32_t row = 0;
+    g.SetKeyType(soStringCaseSensitive);
+    g.SetRowCount(INT32_MAX);
+    ASSERT_TRUE(g.FindFirstInCol("last", 0, col, row));
+    EXPECT_EQ(row, INT32_MAX - 1);
+    EXPECT_FALSE(g.FindNext(col, row)) << "row 2147483647 lies beyond the searched area";
+    g.SetUseFixed(hfYes);
+    ASSERT_TRUE(g.FindFirstInRow("last", INT32_MAX, col, row));
+    EXPECT_EQ(std::make_pair(col, row), std::make_pair(0, INT32_MAX));
+}
+
+}  // namespace
+}  // namespace velmora
