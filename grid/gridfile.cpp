@@ -3,8 +3,12 @@
 // Reading: a line ends at LF; every CR is dropped (the one before an LF is part of the line
 // end, any other one is simply not taken); a line whose text, once its CRs are dropped, would
 // begin with the byte 0x1A ends the file there. Elsewhere in a line 0x1A is an ordinary byte.
-// So a file this grid writes reads back into the same cells, and saving those again gives the
-// same bytes: a loaded cell 0 never begins with 0x1A, so no saved line does.
+//
+// Not every written file reads back into the same cells: a row whose line is empty (a
+// one-column grid's empty row) is skipped, so the rows after it move up; a cell holding the
+// separator, a CR or an LF splits or loses bytes; a cell 0 that begins with 0x1A ends the
+// file. What a load gives, saved again, does read back the same: loaded cells hold none of
+// these and a loaded row is never empty.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -215,7 +219,8 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
         for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
-            int32_t c = 0;  // columns before c are written, separators after them included
+            // Columns before c are written; the separator after the last of them is not.
+            int32_t c = 0;
             store.Row(r).ForEach(0, cols, [&](int64_t col, const std::string& text) {
                 AppendSeparators(out, Separator, col - c + (c > 0 ? 1 : 0));
                 out.Append(text);

@@ -9,6 +9,22 @@
 //   KeyLen    maximum length of the key text
 //   UseFixed  whether fixed rows and columns take part (hfNot, hfSmart, hfYes)
 //   SearchSubstring  search by substring of the whole cell instead of by key
+//
+// Example (separator "|"):
+//   g.ModifyRow(0, "a||b", "|")  // -> 3: row 0 holds "a", "", "b"; cells from 3 on keep theirs
+//   g.ModifyRow(0, "a|b", "")    // -> 1: an empty separator never matches, cell 0 is "a|b"
+//
+// A KeyLen (or KeyPos) below 1 is taken as 1 by the sorts, which key through TmStrList, but
+// the exact search reads an empty key for a KeyLen below 1:
+//   KeyLen 0, UseFixed hfYes, column "ba", "ab": SortCol -> "ab", "ba" (a one-character key)
+//   KeyLen 0: FindFirst("a", ...)               -> false (every key is "")
+//   KeyLen 0: FindFirst("", ...)                -> true on the first cell of the area
+//
+// A file does not always read back into the cells it was written from:
+//   one column, rows "a", "", "b"  -> SaveToFile -> "a\r\n\r\nb\r\n"
+//                                  -> LoadFromFile -> rows "a", "b" (empty lines are skipped)
+// and a cell holding the separator, CR or LF, or a cell 0 that begins with 0x1A (which ends
+// the file when it begins a line), reads back otherwise too.
 
 #include <cstdint>
 #include <filesystem>

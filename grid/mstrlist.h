@@ -5,6 +5,12 @@
 // lies beyond the text), compared as locale text (soString), as bytes (soStringCaseSensitive)
 // or as NumericValue (soNumeric).
 //
+// Example:
+//   l.SetSorted(true); l.Add("b"); l.Add("a");  // entries "a", "b"
+//   l.Add("A")          // -> 0 and nothing added: equal to "a" by CompareText (dupIgnore)
+//   l.Put(0, "z")       // entries "z", "b": Put and Insert never re-sort
+//   l.SetKeyLen(0)      // KeyLen() -> 1
+//
 // Every modification fires Changing before and Changed after it, also inside an update bracket.
 // Indexes out of range, and a SortFrom outside 0..Count-1 when a sort runs, throw
 // std::out_of_range naming the index and the count.

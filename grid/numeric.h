@@ -1,5 +1,13 @@
 #pragma once
 
+// NumericValue: how text reads as a number for the soNumeric sorts and search.
+//
+// Example:
+//   NumericValue("  -1.5e3")   // -> -1500
+//   NumericValue("12abc")      // -> 12: read up to where reading fails
+//   NumericValue("1,5")        // -> 1: the point is the only decimal separator
+//   NumericValue("abc")        // -> 0
+
 #include <string_view>
 
 namespace velmora {

@@ -8,7 +8,21 @@
 // 0 <= FixedRows < RowCount, FixedCols <= Col < ColCount, FixedRows <= Row < RowCount.
 //
 // Cells outside the current size stay stored; negative coordinates read as empty and
-// writes to them are ignored.
+// writes to them are ignored. An empty text is never stored: writing "" erases the cell.
+//
+// Example:
+//   TStringGrid g;                  // 5 x 5, one fixed row and column, cursor on (1, 1)
+//   g.SetCells(9, 7, "far");        // beyond the size: stored all the same
+//   g.SetColCount(2);
+//   g.Cells(9, 7)                   // -> "far": shrinking the grid drops no cell
+//   g.SetCells(-1, 0, "x");
+//   g.Cells(-1, 0)                  // -> "": the write was ignored
+//
+// Lifetime: Cells returns a reference into the grid that stays valid until the next write to
+// the grid (SetCells, a view's Put, any edit, sort or load). Copy it before writing:
+//   const std::string& t = g.Cells(0, 0);
+//   g.SetCells(1, 0, "y");          // t may dangle from here on
+//   g.SetCells(2, 0, g.Cells(0, 0));  // fine: a text of the grid itself is copied first
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +44,11 @@ class TStringGrid;
 // A row view (the ColCount cells of one row) or column view (the RowCount cells of one
 // column) of a grid. A view is a small handle: it does not own cells and stays valid as long as
 // its grid lives. Reading or writing item i beyond Count() reaches the cell all the same.
+//
+// Example (ColCount 3, row 0 holding "a", "", "c"):
+//   g.Rows(0).Add("")     // -> 1: the first empty cell, which now holds " "
+//   g.Rows(0).Add("d")    // -> -1: no empty cell left below Count(), nothing stored
+//   g.Rows(0).Get(7)      // -> "": item 7 lies beyond Count() but is read all the same
 class TStringGridStrings : public TStrings {
 public:
     enum class Kind : uint8_t { kRow, kCol };

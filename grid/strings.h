@@ -1,7 +1,12 @@
 #pragma once
 
 // TStrings: the abstract string list that the grid's row and column views and TmStrList
-// derive from. Indexes are 0-based int32_t; texts are Windows-1251 bytes.
+// derive from. Indexes are 0-based int32_t; texts are Windows-1251 bytes. Get returns a copy,
+// so list.Put(i, list.Get(j)) and list.Add(list.Get(j)) are always safe.
+//
+// Example:
+//   list.Assign(list)       // does nothing
+//   list.AddStrings(list)   // appends a copy of the list as it was (a, b -> a, b, a, b)
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,13 @@
 
 // Text helpers shared by the list, the grid and the window. Cell texts are bytes in
 // Windows-1251; the controls and the web view speak UTF-16.
+//
+// Example:
+//   CompareText("Abc", "aBC")                               // -> 0: case is ignored
+//   Cp1251ToUtf16("\xC0\x98")                               // -> u"\u0410\u0098": every byte maps
+//   Utf16ToCp1251(u"\u20AC\u2713")                          // -> "\x88?": what the page lacks is
+//   '?' CollationLocaleFromEnvironment("C", "ru_RU", nullptr)   // -> "": LC_ALL=C means root
+//   CollationLocaleFromEnvironment(nullptr, "", "ru_RU.UTF-8")  // -> "ru_RU"
 
 #include <array>
 #include <cstdint>
@@ -93,7 +100,8 @@ std::u16string Cp1251ToUtf16(std::string_view bytes);
 char16_t Cp1251CharToUtf16(unsigned char byte);
 
 // UTF-16 to Windows-1251: a character the code page lacks, or a lone surrogate, becomes '?'
-// (never the substitute byte 0x1A, which the file reader takes as the end of the file).
+// (never the substitute byte 0x1A, which ends the file for the reader when it begins a line;
+// elsewhere in a line it is an ordinary byte).
 std::string Utf16ToCp1251(std::u16string_view text);
 
 // Upper-cases the ASCII letters a..z in place; every other byte is left as it is.

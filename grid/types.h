@@ -1,5 +1,8 @@
 #pragma once
 
+// The small shared types of the grid library: key comparison kinds, how fixed cells take part,
+// the list's tag type and the largest key length.
+
 #include <cstdint>
 
 namespace velmora {
