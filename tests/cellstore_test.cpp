@@ -85,6 +85,40 @@ TEST(CellStoreSparseRow, SavesAndSearchesItsMappedCells) {
     EXPECT_EQ(bytes, SparseLine() + "\r\n");
 }
 
+// Rows filled in bulk borrow their cells from shared blocks; a row that grows moves its cells
+// to a block of its own, and a block goes when its last row lets go of it. ASan watches every
+// step for a cell read after its block went.
+TEST(CellStoreBlocks, RowsMoveOutWhenTheyGrowAndBlocksGoWithTheirLastRow) {
+    TmStrGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(2000);
+    const std::string long_text(40, 'L');
+    for (int32_t r = 0; r < 2000; ++r)
+        g.ModifyRow(r, std::to_string(1999 - r) + "|" + long_text + "|c", "|");
+    g.SetCells(10, 5, "grown");  // row 5 leaves its block
+    EXPECT_EQ(g.Cells(0, 5), "1994");
+    EXPECT_EQ(g.Cells(1, 5), long_text);
+    EXPECT_EQ(g.Cells(10, 5), "grown");
+    EXPECT_EQ(g.Cells(0, 6), "1993");
+    g.Rows(7).Assign(g.Rows(8));  // a copy of a borrowing row
+    EXPECT_EQ(g.Cells(0, 7), "1991");
+
+    g.SetKeyType(soNumeric);
+    g.SetUseFixed(hfYes);
+    g.SortCompleteRows(0);  // whole rows move, blocks and all
+    EXPECT_EQ(g.Cells(0, 0), "0");
+    EXPECT_EQ(g.Cells(0, 1999), "1999");
+    EXPECT_EQ(g.Cells(1, 1999), long_text);
+
+    for (int32_t r = 0; r < 2000; ++r) g.Rows(r).Clear();  // every block is let go
+    for (int32_t r = 0; r < 2000; ++r) EXPECT_EQ(g.Cells(0, r), "") << r;
+    for (int32_t r = 0; r < 2000; ++r) g.ModifyRow(r, "x|" + long_text, "|");
+    EXPECT_EQ(g.Cells(0, 1999), "x");
+    EXPECT_EQ(g.Cells(1, 0), long_text);
+    g.DeleteRows(0, 1000);
+    EXPECT_EQ(g.Cells(1, 999), long_text);
+}
+
 TEST(CellStoreFarRows, MoveBesideDenseOnesUpToTheLastRow) {
     TmStrGrid g;
     for (int32_t r = 0; r < 3; ++r) g.SetCells(0, r, "d" + std::to_string(r));

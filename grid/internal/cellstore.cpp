@@ -1,6 +1,10 @@
 #include "grid/internal/cellstore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace velmora::internal {
@@ -22,6 +26,88 @@ bool WithinGrowth(int64_t index, int64_t size, int64_t slack) {
 }
 
 }  // namespace
+
+// --- CellArena and CellArray ------------------------------------------------------------------
+
+CellArena::~CellArena() { Retire(); }
+
+CellArena::Chunk* CellArena::ChunkOf(const void* slot) {
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(slot) & ~(kChunkBytes - 1));
+}
+
+void CellArena::Retire() {
+    if (current_ == nullptr) return;
+    auto* chunk = reinterpret_cast<Chunk*>(current_);
+    current_ = next_ = end_ = nullptr;
+    if (--chunk->live == 0) std::free(chunk);
+}
+
+std::string* CellArena::Take(size_t n) {
+    const size_t bytes = n * sizeof(std::string);
+    if (n == 0 || bytes > kChunkBytes - kHeaderBytes) return nullptr;
+    if (current_ == nullptr || bytes > static_cast<size_t>(end_ - next_)) {
+        void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
+        if (fresh == nullptr) return nullptr;  // the row takes a heap block of its own
+        Retire();
+        current_ = static_cast<char*>(fresh);
+        new (current_) Chunk{1};
+        next_ = current_ + kHeaderBytes;
+        end_ = current_ + kChunkBytes;
+    }
+    auto* slots = reinterpret_cast<std::string*>(next_);
+    next_ += bytes;
+    ++reinterpret_cast<Chunk*>(current_)->live;
+    return slots;
+}
+
+void CellArena::Release(std::string* slots) {
+    Chunk* chunk = ChunkOf(slots);
+    if (--chunk->live == 0) std::free(chunk);
+}
+
+CellArray& CellArray::operator=(const CellArray& other) {
+    if (this == &other) return *this;
+    clear();
+    reserve(other.size_);
+    for (uint32_t i = 0; i < other.size_; ++i) new (data_ + i) std::string(other.data_[i]);
+    size_ = other.size_;
+    return *this;
+}
+
+void CellArray::resize(size_t n) {
+    if (n > cap_) Grow(std::max<size_t>(n, size_t{cap_} * 2));
+    while (size_ > n) pop_back();
+    for (; size_ < n; ++size_) new (data_ + size_) std::string();
+}
+
+void CellArray::Grow(size_t n) {
+    if (n > 0x7FFFFFFFu) throw std::length_error("a row holds at most 2147483647 dense cells");
+    auto* fresh = static_cast<std::string*>(::operator new(n * sizeof(std::string)));
+    for (uint32_t i = 0; i < size_; ++i) {
+        new (fresh + i) std::string(std::move(data_[i]));
+        data_[i].~basic_string();
+    }
+    const uint32_t size = size_;
+    size_ = 0;
+    Reset();
+    data_ = fresh;
+    size_ = size;
+    cap_ = static_cast<uint32_t>(n) & 0x7FFFFFFFu;
+}
+
+void CellArray::Reset() {
+    clear();
+    if (data_ != nullptr) {
+        if (borrowed_ != 0) {
+            CellArena::Release(data_);
+        } else {
+            ::operator delete(data_);
+        }
+    }
+    Forget();
+}
+
+// --- CellStore ---------------------------------------------------------------------------------
 
 const std::string& CellStore::Get(int32_t col, int32_t row) const {
     if (col < 0) return kEmptyText;
@@ -369,6 +455,8 @@ void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pie
     }
     RowCells& cells = RowRef(row);
     try {
+        if (dense_len > 0)
+            if (std::string* slots = arena_.Take(dense_len)) cells.dense.Borrow(slots, dense_len);
         cells.dense.reserve(dense_len);
         for (size_t i = 0; i < dense_len; ++i) cells.dense.emplace_back(pieces[i]);
         for (size_t i = dense_len; i < end; ++i) {

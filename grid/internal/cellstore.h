@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,117 @@ namespace velmora {
 class TStringGrid;
 
 namespace internal {
+
+// Blocks of cell slots for rows filled in bulk (a loaded table), so that a row costs no heap
+// block of its own. Chunks are aligned to their size, which lets a slot find its chunk's
+// header from its own address; a chunk is freed when its last row lets go of its slots.
+class CellArena {
+public:
+    static constexpr size_t kChunkBytes = size_t{1} << 20;
+
+    CellArena() = default;
+    CellArena(const CellArena&) = delete;
+    CellArena& operator=(const CellArena&) = delete;
+    ~CellArena();
+
+    // Room for n strings (not constructed), or nullptr when n does not fit a chunk.
+    std::string* Take(size_t n);
+    // Gives back the slots of one row taken from some arena's chunk.
+    static void Release(std::string* slots);
+
+private:
+    struct Chunk {
+        size_t live;  // rows holding slots here, plus one while the chunk is current
+    };
+    static constexpr size_t kHeaderBytes = 32;
+    static Chunk* ChunkOf(const void* slot);
+    void Retire();
+
+    char* current_ = nullptr;  // chunk start
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// A row's vector of cells: the operations of std::vector the store uses, on 16 bytes, with
+// slots either of its own (heap) or borrowed from a CellArena. Growing always moves the cells
+// to slots of their own.
+class CellArray {
+public:
+    CellArray() = default;
+    CellArray(const CellArray& other) { *this = other; }
+    CellArray(CellArray&& other) noexcept
+        : data_(other.data_), size_(other.size_), cap_(other.cap_), borrowed_(other.borrowed_) {
+        other.Forget();
+    }
+    CellArray& operator=(const CellArray& other);
+    CellArray& operator=(CellArray&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            data_ = other.data_;
+            size_ = other.size_;
+            cap_ = other.cap_;
+            borrowed_ = other.borrowed_;
+            other.Forget();
+        }
+        return *this;
+    }
+    ~CellArray() { Reset(); }
+
+    // Starts an empty array on n borrowed slots (from CellArena::Take).
+    void Borrow(std::string* slots, size_t n) {
+        Reset();
+        data_ = slots;
+        cap_ = static_cast<uint32_t>(n) & 0x7FFFFFFFu;
+        borrowed_ = 1;
+    }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return cap_; }
+    std::string* data() { return data_; }
+    const std::string* data() const { return data_; }
+    std::string& operator[](size_t i) { return data_[i]; }
+    const std::string& operator[](size_t i) const { return data_[i]; }
+    std::string& back() { return data_[size_ - 1]; }
+
+    void reserve(size_t n) {
+        if (n > cap_) Grow(n);
+    }
+    void resize(size_t n);
+    template <class... Args>
+    void emplace_back(Args&&... args) {
+        if (size_ == cap_) Grow(std::max<size_t>(4, size_t{cap_} * 2));
+        new (data_ + size_) std::string(std::forward<Args>(args)...);
+        ++size_;
+    }
+    void pop_back() { data_[--size_].~basic_string(); }
+    void clear() {
+        while (size_ > 0) pop_back();
+    }
+    void shrink_to_fit() {
+        if (size_ == 0) Reset();
+    }
+    void swap(CellArray& other) noexcept {
+        CellArray t(std::move(other));
+        other = std::move(*this);
+        *this = std::move(t);
+    }
+
+private:
+    void Grow(size_t n);
+    void Reset();
+    void Forget() {
+        data_ = nullptr;
+        size_ = 0;
+        cap_ = 0;
+        borrowed_ = 0;
+    }
+
+    std::string* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t cap_ : 31 = 0;
+    uint32_t borrowed_ : 1 = 0;
+};
 
 class CellStore {
     struct RowCells;
@@ -149,7 +261,7 @@ private:
     // One row's cells: columns 0..dense.size()-1 in a vector, farther ones in a map whose keys
     // are all >= dense.size(). Trailing empty texts are trimmed from dense.
     struct RowCells {
-        std::vector<std::string> dense;
+        CellArray dense;
         std::unique_ptr<std::map<int32_t, std::string>> far;
 
         bool Empty() const { return dense.empty() && (!far || far->empty()); }
@@ -186,6 +298,7 @@ private:
     // Whether a far cell of the row lies in [c0, c1).
     static bool FarWithin(const RowCells& cells, int64_t c0, int64_t c1);
 
+    CellArena arena_;  // first: every row below may borrow from it
     std::vector<RowCells> rows_;
     std::map<int32_t, RowCells> far_rows_;  // keys >= rows_.size()
     RowCells parked_;
