@@ -123,9 +123,14 @@ public:
         if (size_ == 0) Reset();
     }
     void swap(CellArray& other) noexcept {
-        CellArray t(std::move(other));
-        other = std::move(*this);
-        *this = std::move(t);
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        const uint32_t cap = cap_;
+        const uint32_t borrowed = borrowed_;
+        cap_ = other.cap_;
+        borrowed_ = other.borrowed_;
+        other.cap_ = cap;
+        other.borrowed_ = borrowed;
     }
 
 private:
