@@ -8,8 +8,10 @@
 // (every malloc of the process is counted, including the grid's own buffers, in one untimed run
 // before the timed ones); B_per_cell is that per cell of the table.
 //
-// Destroy times the destruction of a loaded grid (judged against Load), WideSparseLoad loads
-// 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak heap per byte of file).
+// SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
+// grid's. Destroy times the destruction of a loaded grid (judged against Load), WideSparseLoad
+// loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak heap per byte of
+// file).
 //
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
 // VELMORA_BENCH_HUGE=1 adds Load, FloorLoad and Destroy of 10^7 rows (450 MB; minutes, and
@@ -37,6 +39,7 @@
 
 #include "bench/datagen.h"
 #include "grid/mStrGrid.h"
+#include "grid/text.h"
 
 // --- Heap accounting: every allocation of the process goes through these -------------------
 
@@ -421,6 +424,43 @@ void BM_WideSparseLoad(benchmark::State& state) {
         static_cast<double>(peak) / static_cast<double>(d.bytes.size());
 }
 
+// SortCompleteRows(0) under soString on a freshly loaded grid. sort_peak_MB is the heap the
+// sort takes beyond the loaded grid; vs_grid is the peak of grid and sort together over the
+// loaded grid's own heap.
+void BM_SortPeak(benchmark::State& state) {
+    SetCollationLocale("ru_RU");
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+    const auto load = [&] {
+        auto g = std::make_unique<TmStrGrid>();
+        g->LoadFromFile(d.file, "|");
+        g->SetUseFixed(hfYes);
+        return g;
+    };
+    int64_t grid_heap = 0;
+    {
+        malloc_trim(0);
+        g_heap_now.store(0);
+        g_counting.store(true);
+        auto g = load();
+        g_counting.store(false);
+        grid_heap = g_heap_now.load();
+        const int64_t sort_peak = PeakOf([&] { g->SortCompleteRows(0); });
+        state.counters["sort_peak_MB"] = static_cast<double>(sort_peak) / 1e6;
+        state.counters["vs_grid"] =
+            static_cast<double>(grid_heap + sort_peak) / static_cast<double>(grid_heap);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = load();
+        state.ResumeTiming();
+        g->SortCompleteRows(0);
+        state.PauseTiming();
+        g.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+}
+
 // Row moves on the loaded 10^6-row grid. alloc_B is the heap one operation takes: moving rows
 // must not copy their texts.
 void BM_DeleteRows(benchmark::State& state) {
@@ -445,6 +485,7 @@ BENCHMARK(BM_PlainSave)->VELMORA_SIZES;
 BENCHMARK(BM_RawSave)->VELMORA_SIZES;
 BENCHMARK(BM_Destroy)->VELMORA_SIZES;
 BENCHMARK(BM_WideSparseLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortPeak)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
