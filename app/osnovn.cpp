@@ -136,7 +136,7 @@ void TMainForm::FormCreate() {
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
-    browser_->Navigate(LocalPage(program_dir_, "msms.htm"));
+    browser_->OpenLocalPage(LocalPage(program_dir_, "msms.htm"));
 }
 
 void TMainForm::SetBTNClick() {
@@ -207,7 +207,7 @@ void TMainForm::Button11Click() {
 void TMainForm::Button12Click() { ui_->mStrGrid->DeleteRows(ui_->mStrGrid->Row(), 1); }
 
 void TMainForm::sButton1Click() {
-    browser_->Navigate(LocalPage(program_dir_, "spisok.htm"));
+    browser_->OpenLocalPage(LocalPage(program_dir_, "spisok.htm"));
     ui_->pg->setCurrentIndex(0);
 }
 

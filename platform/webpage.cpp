@@ -6,11 +6,15 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "platform/navigationpolicy.h"
+#include "platform/permissionguard.h"
+
 namespace velmora {
 
 WebPage::WebPage(QWebEngineProfile* profile, PopupFactory openPopup, QObject* parent)
     : QWebEnginePage(profile, parent), open_popup_(std::move(openPopup)) {
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::AskAboutCertificate);
+    new PermissionGuard(this);
 }
 
 WebPage::~WebPage() = default;
@@ -26,6 +30,10 @@ QWebEnginePage* WebPage::createWindow(WebWindowType type) {
             return open_popup_ ? open_popup_() : nullptr;
     }
     return nullptr;
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    return PageMayNavigate(url, type, isMainFrame, local_pages_);
 }
 
 void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {

@@ -12,7 +12,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "platform/downloadguard.h"
 #include "platform/engineview.h"
+#include "platform/navigationpolicy.h"
 #include "platform/popupwindow.h"
 #include "platform/webpage.h"
 
@@ -40,12 +42,14 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
     QWebEngineSettings* settings = profile_->settings();
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    ApplyNavigationSettings(settings);
 
+    downloads_ = new DownloadGuard(this);
+    connect(downloads_, &DownloadGuard::finished, this, &WebView::downloadFinished);
     connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
             &WebView::OnDownloadRequested);
 
@@ -90,7 +94,23 @@ QUrl WebView::UrlFromAddress(const std::u16string& address) {
     return url;
 }
 
-void WebView::Navigate(const std::u16string& address) { view_->load(UrlFromAddress(address)); }
+void WebView::Navigate(const std::u16string& address) {
+    const QUrl url = UrlFromAddress(address);
+    if (!IsWebAddress(url)) {
+        throw std::runtime_error(
+            RefusedAddressText(QString::fromStdU16String(address)).toStdString());
+    }
+    view_->load(url);
+}
+
+void WebView::OpenLocalPage(const std::u16string& path) {
+    const QUrl url = UrlFromAddress(path);
+    if (!url.isLocalFile()) {
+        throw std::runtime_error(RefusedAddressText(QString::fromStdU16String(path)).toStdString());
+    }
+    page_->AllowLocalPage(url);
+    view_->load(url);
+}
 
 void WebView::SetProfileStoragePath(const QString& path) { StoragePathOverride() = path; }
 
@@ -101,12 +121,15 @@ QString WebView::ProfileStoragePath() {
 }
 
 QString WebView::DownloadNotice(const QString& path, bool ok) {
-    const QString native = QDir::toNativeSeparators(path);
-    return ok ? QStringLiteral("Файл загружен: %1").arg(native)
-              : QStringLiteral("Не удалось загрузить файл %1").arg(native);
+    return DownloadGuard::NoticeText(path, ok);
 }
 
 QWebEnginePage* WebView::OpenPopup() {
+    int open = 0;
+    for (const PopupWindow* popup : findChildren<PopupWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (popup->isVisible()) ++open;
+    }
+    if (open >= kMaxOpenPopups) return nullptr;
     auto* popup = new PopupWindow(
         profile_.get(), [this] { return OpenPopup(); }, this);
     popup->show();
@@ -115,24 +138,7 @@ QWebEnginePage* WebView::OpenPopup() {
 }
 
 void WebView::OnDownloadRequested(QWebEngineDownloadRequest* download) {
-    QString dir = download->downloadDirectory();
-    if (dir.isEmpty()) dir = profile_->downloadPath();
-    QDir().mkpath(dir);
-    download->setDownloadDirectory(dir);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
-        if (!download->isFinished()) return;
-        const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
-        const QString path =
-            QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-        auto* box = new QMessageBox(ok ? QMessageBox::Information : QMessageBox::Warning,
-                                    QStringLiteral("Загрузка"), DownloadNotice(path, ok),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-        emit downloadFinished(path, ok);
-    });
-    download->accept();
+    downloads_->Handle(download, profile_->downloadPath());
 }
 
 }  // namespace velmora

@@ -33,6 +33,7 @@
 #include "platform/glgroupbox.h"
 #include "platform/linklabel.h"
 #include "platform/popupwindow.h"
+#include "platform/question.h"
 #include "platform/singleinstance.h"
 #include "platform/skin.h"
 #include "platform/strgridmodel.h"
@@ -855,7 +856,9 @@ void PlatformTest::webViewLoadsLocalFileAndBlank() {
     web.resize(300, 200);
     web.show();
     QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
-    web.Navigate(U16(path));
+    // A local path is the program's own page only through OpenLocalPage.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, web.Navigate(U16(path)));
+    web.OpenLocalPage(U16(path));
     QVERIFY(loaded.wait(kLoadTimeoutMs));
     QCOMPARE(loaded.last().value(0).toBool(), true);
     QCOMPARE(web.view()->url(), QUrl::fromLocalFile(path));
@@ -870,20 +873,32 @@ void PlatformTest::webViewLoadsLocalFileAndBlank() {
 void PlatformTest::webViewBlankTargetStaysInView() {
     TestHttpServer server;
     server.setPage("/start",
-                   "<html><head><title>start</title></head><body>"
-                   "<a id='l' href='/target' target='_blank'>go</a></body></html>");
+                   "<html><head><title>start</title></head><body style='margin:0'>"
+                   "<a id='l' href='/target' target='_blank' style='display:block;"
+                   "height:200px'>go</a></body></html>");
     server.setPage("/target", "<html><head><title>target</title></head><body>t</body></html>");
     WebView web;
     web.resize(400, 300);
     web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
     QWebEnginePage* page = web.view()->page();
     QSignalSpy popups(&web, &WebView::popupOpened);
     QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
     web.Navigate(U16(server.url("/start").toString()));
     QVERIFY(loaded.wait(kLoadTimeoutMs));
 
-    web.view()->page()->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
-    QTRY_COMPARE_WITH_TIMEOUT(web.view()->url(), server.url("/target"), kLoadTimeoutMs);
+    // Pressed by the user: a script's press on a new-tab link counts as a pop-up and is
+    // blocked. The first press may come before the page takes input.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (web.view()->url() == server.url("/target")) return true;
+            if (QWidget* surface = web.view()->focusProxy()) {
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+            }
+            return QTest::qWaitFor([&] { return web.view()->url() == server.url("/target"); },
+                                   1000);
+        }(),
+        kLoadTimeoutMs);
     QTRY_COMPARE(web.view()->title(), QStringLiteral("target"));
     QCOMPARE(server.requestCount("/target"), 1);
     QCOMPARE(popups.count(), 0);
@@ -893,10 +908,12 @@ void PlatformTest::webViewBlankTargetStaysInView() {
 
 void PlatformTest::webViewPopupWindow() {
     TestHttpServer server;
-    server.setPage("/opener",
-                   "<html><head><title>opener</title></head><body><script>"
-                   "function go() { window.open('/popup', 'captcha', 'width=320,height=240'); }"
-                   "</script></body></html>");
+    server.setPage(
+        "/opener",
+        "<html><head><title>opener</title></head><body style='margin:0;height:100vh'><script>"
+        "document.addEventListener('click', () => {"
+        "  window.open('/popup', 'captcha', 'width=320,height=240'); });"
+        "</script></body></html>");
     server.setPage("/popup", QStringLiteral("<html><head><title>Окно</title></head><body><script>"
                                             "if (window.opener) document.title += ' с владельцем';"
                                             "</script></body></html>")
@@ -904,13 +921,23 @@ void PlatformTest::webViewPopupWindow() {
     WebView web;
     web.resize(400, 300);
     web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
     QSignalSpy popups(&web, &WebView::popupOpened);
     QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
     web.Navigate(U16(server.url("/opener").toString()));
     QVERIFY(loaded.wait(kLoadTimeoutMs));
 
-    web.view()->page()->runJavaScript(QStringLiteral("go();"));
-    QTRY_COMPARE_WITH_TIMEOUT(popups.count(), 1, kLoadTimeoutMs);
+    // A window opens in answer to a press only; the first press may come before the page
+    // takes input.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!popups.isEmpty()) return true;
+            if (QWidget* surface = web.view()->focusProxy()) {
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+            }
+            return QTest::qWaitFor([&] { return !popups.isEmpty(); }, 1000);
+        }(),
+        kLoadTimeoutMs);
     QPointer<PopupWindow> popup = popups.first().value(0).value<PopupWindow*>();
     QVERIFY(popup != nullptr);
     QVERIFY(popup->isWindow());
@@ -962,12 +989,14 @@ void PlatformTest::webViewDownload() {
     server.setPage("/file", "velmora download\n",
                    {{"Content-Type", "application/octet-stream"},
                     {"Content-Disposition", "attachment; filename=\"velmora-test.txt\""}});
+    SetQuestionHook([](const Question&) { return true; });
     WebView web;
     QVERIFY(!web.profile()->downloadPath().isEmpty());
     web.profile()->setDownloadPath(dir.path());
     QSignalSpy finished(&web, &WebView::downloadFinished);
     web.Navigate(U16(server.url("/file").toString()));
     QVERIFY(finished.wait(kLoadTimeoutMs));
+    SetQuestionHook({});
     const QString path = dir.filePath(QStringLiteral("velmora-test.txt"));
     QCOMPARE(finished.first().value(0).toString(), path);
     QCOMPARE(finished.first().value(1).toBool(), true);
