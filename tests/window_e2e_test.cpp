@@ -18,6 +18,7 @@
 #include "app/osnovn.h"
 #include "grid/text.h"
 #include "platform/errorbox.h"
+#include "platform/navigationpolicy.h"
 #include "platform/popupwindow.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
@@ -66,10 +67,19 @@ private slots:
         QVERIFY(program_.isValid() && profile_.isValid());
         velmora::WebView::SetProfileStoragePath(profile_.path());
         QVERIFY(CopyFolder(QStringLiteral(VELMORA_HTML_DIR), program_.filePath("html")));
+        // Buttons 4 to 7 hold addresses that are no web pages; run in the start page, the
+        // first and third would reach the server.
+        const QString leak = server_.url("/leak").toString();
         const QString table =
             QStringLiteral("Кнопка|Адрес|\r\nОдин|%1|\r\nДва|%2|\r\nЭхо|%3|\r\n")
                 .arg(server_.url("/one").toString(), server_.url("/two").toString(),
-                     server_.url("/echo").toString());
+                     server_.url("/echo").toString()) +
+            QStringLiteral(
+                "Скрипт|javascript:fetch('%1?'+document.title)|\r\n"
+                "Файл|file:///etc/hostname|\r\n"
+                "Данные|data:text/html,<script>fetch('%1')</script>|\r\n"
+                "Хром|chrome://version|\r\n")
+                .arg(leak);
         QFile file(program_.filePath("dat.fdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(velmora::Utf16ToCp1251(table.toStdU16String())));
@@ -144,6 +154,39 @@ private slots:
         QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b3"), server_.url("/echo")));
         QCOMPARE(server_.lastRequestHeader("/echo", "Cookie"), QByteArray("velmora_e2e=kept"));
         form_.reset();
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void addressesThatAreNoWebPagesShowTheErrorBox_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("address");
+        const QString leak = server_.url("/leak").toString();
+        QTest::newRow("javascript") << "b4"
+                                    << "javascript:fetch('" + leak + "?'+document.title)";
+        QTest::newRow("file") << "b5"
+                              << "file:///etc/hostname";
+        QTest::newRow("data") << "b6"
+                              << "data:text/html,<script>fetch('" + leak + "')</script>";
+        QTest::newRow("chrome") << "b7"
+                                << "chrome://version";
+    }
+    void addressesThatAreNoWebPagesShowTheErrorBox() {
+        QFETCH(QString, button);
+        QFETCH(QString, address);
+        OpenWindow();
+        QWebEngineView* view = View();
+        const QUrl start = QUrl::fromLocalFile(program_.filePath("html/msms.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url(), start, kLoadTimeoutMs);
+        QTRY_VERIFY(view->title().startsWith(QStringLiteral("Velmora — ")));
+        errors_.clear();
+
+        QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(errors_,
+                 QStringList({velmora::ErrorBoxText(velmora::RefusedAddressText(address))}));
+        errors_.clear();
+        // A load started afterwards reaches the server after anything the refused one did.
+        QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b2"), server_.url("/two")));
+        QCOMPARE(server_.requestCount("/leak"), 0);
         QCOMPARE(errors_, QStringList());
     }
 
