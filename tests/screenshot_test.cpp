@@ -1,23 +1,32 @@
 // Pictures of both pages of the main window, as a user sees them after start-up with the
-// shipped table and start page, written to <build>/screenshots/page0.png and page1.png, and
-// of the about box (about.png).
+// shipped table and start page, written to <build>/screenshots/page0.png and page1.png, of
+// the about box (about.png), and of the boxes the web view shows on a page's behalf:
+// download-question.png, download-notice.png, notification-question.png and
+// refused-address.png (the error box for a table row that is no web page).
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <filesystem>
 
 #include "app/aboutbox.h"
 #include "app/osnovn.h"
+#include "platform/downloadguard.h"
 #include "platform/errorbox.h"
+#include "platform/navigationpolicy.h"
+#include "platform/permissionguard.h"
+#include "platform/question.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 
@@ -76,6 +85,56 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/about.png")));
+    }
+
+    void webViewBoxes() {
+        const auto save = [](QMessageBox* box, const char* name) {
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(
+                box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/") + QLatin1String(name)));
+            delete box;
+        };
+        QMessageBox* question = velmora::MakeQuestionBox(
+            nullptr,
+            velmora::DownloadGuard::SaveQuestion(
+                {QStringLiteral("Тарифы и условия отправки SMS.pdf"), 1572864,
+                 QStringLiteral("www.operator.example"), QStringLiteral("/home/user/Загрузки")}));
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("Отмена"));
+        save(question, "download-question.png");
+        save(velmora::DownloadGuard::MakeNotice(
+                 nullptr, QStringLiteral("/home/user/Загрузки/Тарифы (1).pdf"), true),
+             "download-notice.png");
+        QMessageBox* notifications = velmora::MakeQuestionBox(
+            nullptr, velmora::PermissionGuard::NotificationQuestion(
+                         QUrl(QStringLiteral("https://www.operator.example"))));
+        QCOMPARE(notifications->defaultButton()->text(), QStringLiteral("Запретить"));
+        save(notifications, "notification-question.png");
+    }
+
+    void refusedAddressBox() {
+        // The real box, as the window's button shows it for a row holding a script.
+        QFile table(program_.filePath("dat.fdf"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("Name|Link|\r\nScript|javascript:alert(document.cookie)|\r\n");
+        table.close();
+        velmora::SetErrorBoxHook({});
+        TMainForm form(std::filesystem::path(program_.path().toStdString()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            text = box->text();
+            box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/refused-address.png"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        form.OperatorButton(1)->click();
+        velmora::SetErrorBoxHook(
+            [](const QString& message) { qWarning() << "error box:" << message; });
+        QCOMPARE(text, velmora::ErrorBoxText(velmora::RefusedAddressText(
+                           QStringLiteral("javascript:alert(document.cookie)"))));
     }
 
 private:
