@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -71,9 +72,14 @@ void DownloadGuard::Handle(QWebEngineDownloadRequest* download, const QString& f
     if (suggested.isEmpty()) suggested = QStringLiteral("download");
 
     asking_ = true;
+    const QPointer<DownloadGuard> alive(this);
+    const QPointer<QWebEngineDownloadRequest> pending(download);
     const bool agreed = AskNow(
         owner_, SaveQuestion(Offer{suggested, download->totalBytes(), SiteOf(download), dir}));
+    // The question waits in a loop of its own: the view or the request may be gone by now.
+    if (alive.isNull()) return;
     asking_ = false;
+    if (pending.isNull()) return;
     if (!agreed) {
         download->cancel();
         return;

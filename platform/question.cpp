@@ -35,8 +35,10 @@ QMessageBox* MakeQuestionBox(QWidget* parent, const Question& question) {
 
 bool AskNow(QWidget* parent, const Question& question) {
     if (Hook()) return Hook()(question);
-    QMessageBox* box = MakeQuestionBox(parent, question);
+    // The parent may go while the box waits (the window closed meanwhile): that answers no.
+    QPointer<QMessageBox> box = MakeQuestionBox(parent, question);
     box->exec();
+    if (box.isNull()) return false;
     const bool yes = box->clickedButton() != nullptr && box->clickedButton() == AcceptButton(box);
     delete box;
     return yes;
