@@ -14,6 +14,7 @@
 
 #include "platform/engineview.h"
 #include "platform/popupwindow.h"
+#include "platform/smscounter.h"
 #include "platform/webpage.h"
 
 namespace velmora {
@@ -54,6 +55,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
         profile_.get(), [this] { return OpenPopup(); }, view_);
     page_->setAudioMuted(false);
     view_->setPage(page_);
+    InstallSmsCounter(profile_.get());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
