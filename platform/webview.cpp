@@ -15,6 +15,7 @@
 #include "platform/engineview.h"
 #include "platform/popupwindow.h"
 #include "platform/smscounter.h"
+#include "platform/translitaction.h"
 #include "platform/webpage.h"
 
 namespace velmora {
@@ -56,6 +57,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
     page_->setAudioMuted(false);
     view_->setPage(page_);
     InstallSmsCounter(profile_.get());
+    new TranslitAction(view_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

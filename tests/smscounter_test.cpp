@@ -1,4 +1,4 @@
-// The message counter on real pages: WebView loads pages served on
+// The message counter and the transliteration on real pages: WebView loads pages served on
 // 127.0.0.1, the test hands texts to their fields from the page's own world and reads the
 // badge from the program's isolated world, where the page cannot reach it.
 
@@ -22,6 +22,7 @@
 #include "platform/datadir.h"
 #include "platform/engineview.h"
 #include "platform/smscounter.h"
+#include "platform/translitaction.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
@@ -117,6 +118,8 @@ private slots:
     void badgeLeavesFieldAndLayoutAlone();
     void badgeUnderStrictContentPolicy();
 
+    void transliterate_data();
+    void transliterate();
     void fieldInFrame();
     void withoutScript();
 
@@ -367,6 +370,131 @@ void SmsCounterTest::badgeUnderStrictContentPolicy() {
     QCOMPARE(Run(below).toDouble(), before);
 }
 
+void SmsCounterTest::transliterate_data() {
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<QString>("field");  // empty: no field has focus
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selStart");  // -1: no selection
+    QTest::addColumn<int>("selEnd");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("badge");
+    const QString lat = QStringLiteral(" (латиница)");
+
+    QTest::newRow("shortcut, whole field")
+        << false << "f" << QStringLiteral("Щука и ёжик") << -1 << -1 << "changed"
+        << QStringLiteral("Shchuka i yezhik") << "16 / 160 · 1 SMS" + lat;
+    QTest::newRow("shortcut, selection")
+        << false << "f" << QStringLiteral("Щука и ёжик") << 7 << 11 << "changed"
+        << QStringLiteral("Щука и yezhik") << "13 / 70 · 1 SMS";
+    QTest::newRow("shortcut, line breaks kept")
+        << false << "f" << QStringLiteral("Съел\nвсё") << -1 << -1 << "changed"
+        << QStringLiteral("S\"yel\nvse") << "10 / 160 · 1 SMS" + lat;
+    QTest::newRow("menu, whole field")
+        << true << "f" << QStringLiteral("Подъезд") << -1 << -1 << "changed"
+        << QStringLiteral("Pod\"yezd") << "8 / 160 · 1 SMS" + lat;
+    QTest::newRow("menu, input of type text")
+        << true << "i" << QStringLiteral("ЁЖ 5") << -1 << -1 << "changed"
+        << QStringLiteral("YEZH 5") << "6 / 160 · 1 SMS" + lat;
+    // Everything that could end a script's string on the way to the page and back.
+    QTest::newRow("quotes, backslash, line separator")
+        << false << "f" << (QStringLiteral("Щи\"\\'`</script>") + QChar(0x2028)) << -1 << -1
+        << "changed" << (QStringLiteral("Shchi\"\\'`</script>") + QChar(0x2028))
+        << QStringLiteral("19 / 70 · 1 SMS");
+    // Not counted, but transliterated like the others.
+    QTest::newRow("shortcut, editable div") << false << "c" << QStringLiteral("Ёжик") << -1 << -1
+                                            << "changed" << QStringLiteral("Yezhik") << QString();
+    QTest::newRow("already Latin")
+        << false << "f" << QStringLiteral("Hello") << -1 << -1 << "unchanged"
+        << QStringLiteral("Hello") << "5 / 160 · 1 SMS" + lat;
+    // "shchuka" would be cut to "shchuk": nothing goes in.
+    QTest::newRow("maxlength would cut")
+        << false << "m" << QStringLiteral("щука") << -1 << -1 << "too-long"
+        << QStringLiteral("щука") << "4 / 70 · 1 SMS";
+    QTest::newRow("no field") << false << "" << QString() << -1 << -1 << "none" << QString()
+                              << QString();
+}
+
+void SmsCounterTest::transliterate() {
+    QFETCH(bool, menu);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, selStart);
+    QFETCH(int, selEnd);
+    QFETCH(QString, outcome);
+    QFETCH(QString, value);
+    QFETCH(QString, badge);
+    QVERIFY(Load("/field"));
+    auto* action = web_->view()->findChild<TranslitAction*>();
+    QVERIFY(action != nullptr);
+    QVERIFY(action->isEnabled());
+    QSignalSpy finished(action, &TranslitAction::finished);
+
+    if (!field.isEmpty()) {
+        QVERIFY(SetField(field, text));
+        if (selStart >= 0) {
+            Run(QStringLiteral("document.getElementById(%1).setSelectionRange(%2, %3)")
+                    .arg(Js(field))
+                    .arg(selStart)
+                    .arg(selEnd));
+        }
+        QTRY_COMPARE(Badge().value("shown").toBool(), !badge.isEmpty());
+    }
+    Run(QStringLiteral("window.log = []"));
+
+    if (menu) {
+        // A right click on the field brings up the view's menu, as for a user.
+        const QJsonObject r =
+            QJsonDocument::fromJson(Run(QStringLiteral("JSON.stringify(document.getElementById(%1)"
+                                                       ".getBoundingClientRect())")
+                                            .arg(Js(field)))
+                                        .toString()
+                                        .toUtf8())
+                .object();
+        const QPoint at(qRound(r.value("right").toDouble()) - 6,
+                        qRound(r.value("bottom").toDouble()) - 6);
+        QTest::mouseClick(web_->view()->focusProxy(), Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr,
+                                 kLoadTimeoutMs);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* found = nullptr;
+        for (QAction* a : popup->actions()) {
+            if (a->text() == QStringLiteral("Транслитерировать")) found = a;
+        }
+        QCOMPARE(found, action);
+        QCOMPARE(popup->actions().constFirst(), action);
+        popup->close();
+        found->trigger();
+    } else {
+        QTest::keyClick(web_->view()->focusProxy(), Qt::Key_T,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kLoadTimeoutMs);
+    QCOMPARE(finished.first().value(0).toString(), outcome);
+    if (field.isEmpty()) return;
+
+    const QString text_now = QStringLiteral(
+        "(() => { const f = document.getElementById(%1);"
+        " return f.value ?? f.textContent; })()");
+    QCOMPARE(Run(text_now.arg(Js(field))).toString(), value);
+    // The page saw typed input with the new text (for a text with a line break the engine
+    // sends three input events, for the line, the break and the next line, all after the
+    // whole text is in).
+    const QJsonArray log =
+        QJsonDocument::fromJson(Run(QStringLiteral("JSON.stringify(log)")).toString().toUtf8())
+            .array();
+    if (outcome == "changed") {
+        QCOMPARE(log.size(), value.contains('\n') ? 3 : 1);
+        for (const QJsonValue& event : log) {
+            QCOMPARE(event.toArray(), (QJsonArray{"insertText", true, value}));
+        }
+    } else {
+        QCOMPARE(log.size(), 0);
+    }
+    QTRY_COMPARE(Badge().value("text").toString(), badge);
+    QCOMPARE(Badge().value("shown").toBool(), !badge.isEmpty());
+}
+
 void SmsCounterTest::fieldInFrame() {
     server_.setPage("/framed",
                     "<!doctype html><html><body><p>Форма:</p>"
@@ -392,6 +520,16 @@ void SmsCounterTest::fieldInFrame() {
     };
     QTRY_COMPARE(badgeText(), QStringLiteral("4 / 70 · 1 SMS"));
     QVERIFY(!Badge().value("shown").toBool());
+
+    auto* action = web_->view()->findChild<TranslitAction*>();
+    QSignalSpy finished(action, &TranslitAction::finished);
+    QTest::keyClick(web_->view()->focusProxy(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kLoadTimeoutMs);
+    QCOMPARE(finished.first().value(0).toString(), QStringLiteral("changed"));
+    QCOMPARE(Run(frame + QStringLiteral(".document.getElementById('f').value")).toString(),
+             QStringLiteral("Shchuka"));
+    QCOMPARE(Run(frame + QStringLiteral(".log.length")).toInt(), 1);
+    QTRY_COMPARE(badgeText(), QStringLiteral("7 / 160 · 1 SMS (латиница)"));
 }
 
 void SmsCounterTest::withoutScript() {
@@ -415,6 +553,11 @@ void SmsCounterTest::withoutScript() {
                        QWebEngineScript::ApplicationWorld)
                      .toString(),
                  QStringLiteral("undefined"));
+        auto* action = web->view()->findChild<TranslitAction*>();
+        QSignalSpy finished(action, &TranslitAction::finished);
+        action->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kLoadTimeoutMs);
+        QCOMPARE(finished.first().value(0).toString(), QStringLiteral("none"));
     }
     SetDataDirOverride(QStringLiteral(VELMORA_APP_DATA_DIR));
     WebView::SetProfileStoragePath(profile_dir_.filePath(QStringLiteral("profile")));

@@ -18,6 +18,9 @@
 //     character outside the BMP is a surrogate pair: two, never split across parts.
 //   - A textarea's line break goes out as CR LF (how a form sends it): two, whether the field
 //     holds "\n" or "\r\n".
+//
+// Also here, for the program's transliteration: the focused field's selection is read and
+// replaced through document.execCommand("insertText"), so that the page sees typed input.
 (() => {
     'use strict';
     if (globalThis.velmoraSms) return;
@@ -282,6 +285,72 @@
         start();
     }
 
+    // --- Transliteration ---------------------------------------------------------------------
+
+    let pending = null;
+
+    function isTextControl(el) {
+        if (isTextArea(el)) return !el.readOnly && !el.disabled;
+        if (!isInput(el) || el.readOnly || el.disabled) return false;
+        try {
+            return el.selectionStart !== null;
+        } catch (e) {
+            return false;
+        }
+    }
+
+    // The text to transliterate in the focused editable field: its selection, or all of it
+    // when nothing is selected; null without such a field.
+    function takeForTransliteration() {
+        pending = null;
+        const el = deepActive(document, true);
+        if (!el) return null;
+        if (isTextControl(el)) {
+            let start = el.selectionStart;
+            let end = el.selectionEnd;
+            if (start === end) {
+                start = 0;
+                end = el.value.length;
+            }
+            pending = {el, value: el.value, start, end};
+            return el.value.slice(start, end);
+        }
+        if (el.isContentEditable) {
+            const selection = el.ownerDocument.getSelection();
+            if (!selection) return null;
+            if (selection.rangeCount === 0 || selection.isCollapsed) selection.selectAllChildren(el);
+            const text = selection.toString();
+            pending = {el, value: el.textContent, text};
+            return text;
+        }
+        return null;
+    }
+
+    // Puts replacement in place of what takeForTransliteration returned, as typed input.
+    // "changed" when it went in; "moved" when the field changed or lost focus meanwhile;
+    // "too-long" when the field's maxlength would cut it; "refused" when the page cancelled
+    // the input.
+    function replaceForTransliteration(replacement) {
+        const p = pending;
+        pending = null;
+        if (!p || deepActive(document, true) !== p.el) return 'moved';
+        const el = p.el;
+        const doc = el.ownerDocument;
+        if (isTextControl(el)) {
+            if (el.value !== p.value) return 'moved';
+            const max = el.maxLength;
+            if (max >= 0 && p.value.length - (p.end - p.start) + replacement.length > max) {
+                return 'too-long';
+            }
+            el.setSelectionRange(p.start, p.end);
+            doc.execCommand('insertText', false, replacement);
+            return el.value === p.value ? 'refused' : 'changed';
+        }
+        if (el.textContent !== p.value) return 'moved';
+        doc.execCommand('insertText', false, replacement);
+        return el.textContent === p.value ? 'refused' : 'changed';
+    }
+
     // Reachable only from this world: the program, and its tests, read the badge here.
     globalThis.velmoraSms = Object.freeze({
         count,
@@ -299,5 +368,7 @@
                 })() : null,
             };
         },
+        takeForTransliteration,
+        replaceForTransliteration,
     });
 })();
