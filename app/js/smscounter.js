@@ -320,7 +320,7 @@
             if (!selection) return null;
             if (selection.rangeCount === 0 || selection.isCollapsed) selection.selectAllChildren(el);
             const text = selection.toString();
-            pending = {el, value: el.textContent, text};
+            pending = {el, value: el.textContent};
             return text;
         }
         return null;
@@ -351,10 +351,10 @@
         return el.textContent === p.value ? 'refused' : 'changed';
     }
 
-    // Reachable only from this world: the program, and its tests, read the badge here.
+    // Reachable only from this world: the program, and its tests, read the badge here and
+    // measure count().
     globalThis.velmoraSms = Object.freeze({
         count,
-        badgeText: (text) => badgeText(count(text)),
         badge() {
             const shown = !!(host && host.isConnected && field);
             const r = shown ? label.getBoundingClientRect() : null;
