@@ -215,7 +215,9 @@
         }
         label.textContent = badgeText(count(outgoingText(field)));
         if (!host.isConnected) document.documentElement.append(host);
-        place();
+        // Measuring now would force a layout of the page on every keystroke; the next frame
+        // lays it out anyway.
+        queuePlace();
     }
 
     // Just below the field's lower right corner; above it, or inside the corner, where the
@@ -356,6 +358,7 @@
     globalThis.velmoraSms = Object.freeze({
         count,
         badge() {
+            if (placeQueued) place();
             const shown = !!(host && host.isConnected && field);
             const r = shown ? label.getBoundingClientRect() : null;
             return {
