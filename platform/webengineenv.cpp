@@ -16,7 +16,12 @@ void AddChromiumSwitches(const QByteArrayList& switches) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").simplified();
     const QByteArrayList present = flags.split(' ');
     for (const QByteArray& s : switches) {
-        const auto given = [&s](const QByteArray& p) { return p == s || p.startsWith(s + '='); };
+        // A switch counts as given by its name: a user's --lang=en stands against our --lang=ru.
+        const qsizetype eq = s.indexOf('=');
+        const QByteArray name = eq < 0 ? s : s.left(eq);
+        const auto given = [&name](const QByteArray& p) {
+            return p == name || p.startsWith(name + '=');
+        };
         if (std::any_of(present.begin(), present.end(), given)) continue;
         if (!flags.isEmpty()) flags += ' ';
         flags += s;
@@ -35,6 +40,7 @@ void PrepareWebEngineEnvironment() {
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-domain-reliability",
+        "--lang=ru",
     };
     if (::geteuid() == 0) {
         if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {

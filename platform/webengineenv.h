@@ -11,6 +11,10 @@ namespace velmora {
 // Chromium switches that stop background requests nobody asked for (a closed network gives
 // them long time-outs); switches already present in QTWEBENGINE_CHROMIUM_FLAGS are kept and
 // not repeated. It also shares OpenGL contexts, which Qt WebEngine requires.
+//
+// The engine speaks Russian whatever the user's locale: "--lang=ru" picks Chromium's ru.pak
+// for its own pages (error pages, form validation bubbles); a --lang the user gave in
+// QTWEBENGINE_CHROMIUM_FLAGS is kept.
 void PrepareWebEngineEnvironment();
 
 }  // namespace velmora

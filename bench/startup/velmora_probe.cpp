@@ -12,12 +12,14 @@
 #include "app/osnovn.h"
 #include "bench/startup/loadstamp.h"
 #include "platform/singleinstance.h"
+#include "platform/translations.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 
 int main(int argc, char** argv) {
     velmora::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    velmora::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     if (argc < 2) {
