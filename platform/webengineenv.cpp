@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "platform/datadir.h"
 
 namespace velmora {
 
@@ -27,6 +31,12 @@ void AddChromiumSwitches(const QByteArrayList& switches) {
         flags += s;
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+void UseOwnDictionaries() {
+    const QString dir = DictionariesDir();
+    if (QDir(dir).entryList({QStringLiteral("*.bdic")}, QDir::Files).isEmpty()) return;
+    qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(dir));
 }
 
 }  // namespace
@@ -51,6 +61,9 @@ void PrepareWebEngineEnvironment() {
         switches.append("--disable-gpu");
     }
     AddChromiumSwitches(switches);
+    UseOwnDictionaries();
 }
+
+QString DictionariesDir() { return DataDir() + QStringLiteral("/qtwebengine_dictionaries"); }
 
 }  // namespace velmora
