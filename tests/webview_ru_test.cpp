@@ -21,6 +21,7 @@
 #include "platform/datadir.h"
 #include "platform/engineview.h"
 #include "platform/translations.h"
+#include "platform/translitaction.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
@@ -282,8 +283,9 @@ void WebViewRuTest::spellingSuggestions() {
                                 .arg(style, misspelled, correct)
                                 .toUtf8());
     ShownView shown;
-    QAction transliterate(QStringLiteral("Транслитерировать"));
-    shown.web.view()->AddEditableFieldAction(&transliterate);
+    // The field's own action every WebView brings.
+    QAction* transliterate = shown.web.view()->findChild<TranslitAction*>();
+    QVERIFY(transliterate != nullptr);
     QVERIFY(shown.Load(server.url("/form")));
 
     // The engine marks the word once it has checked the field, a moment after the focus.
@@ -307,7 +309,7 @@ void WebViewRuTest::spellingSuggestions() {
         QVERIFY(i >= 1);
         QVERIFY(i + 3 < actions.size());
         QVERIFY(actions[i]->isSeparator());
-        QCOMPARE(actions[i + 1], &transliterate);
+        QCOMPARE(actions[i + 1], transliterate);
         QVERIFY(actions[i + 2]->isSeparator());
         QVERIFY(!actions[i + 3]->isSeparator());
         QVERIFY(!suggestions.contains(actions[i + 3]->text()));
@@ -344,7 +346,7 @@ void WebViewRuTest::spellingSuggestions() {
     QCOMPARE(request->spellCheckerSuggestions(), QStringList());
     std::unique_ptr<QMenu> menu(shown.web.view()->CreateContextMenu());
     QVERIFY(menu->actions().size() >= 3);
-    QCOMPARE(menu->actions().at(0), &transliterate);
+    QCOMPARE(menu->actions().at(0), transliterate);
     QVERIFY(menu->actions().at(1)->isSeparator());
 }
 
