@@ -201,7 +201,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::ShowStartNotice() {
-    if (!start_notice_due_) return;
+    // A window closed before the notice came up (a signal at start) says nothing.
+    if (!start_notice_due_ || !isVisible()) return;
     start_notice_due_ = false;
     MessageBoxSpec spec;
     spec.icon = QMessageBox::Warning;
