@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QSocketNotifier>
 
 namespace velmora {
@@ -48,11 +49,13 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     notifier_ = new QSocketNotifier(read_fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::OnReadable);
     for (size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+        ::sigaction(kSignals[i], &action, nullptr);
     }
 }
 
@@ -64,7 +67,9 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::CloseOnSignal(QWidget* window) {
+    if (window_ != nullptr) window_->removeEventFilter(this);
     window_ = window;
+    window->installEventFilter(this);
     connect(this, &TerminationSignals::received, this, &TerminationSignals::OnSignal,
             Qt::UniqueConnection);
 }
@@ -79,9 +84,22 @@ void TerminationSignals::OnReadable() {
     }
 }
 
+bool TerminationSignals::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_ || event->type() != QEvent::Close || closing_) {
+        return QObject::eventFilter(watched, event);
+    }
+    // The event goes on to the window from here (this filter lets the inner delivery pass),
+    // and whoever sent it reads the window's answer from the event as usual.
+    closing_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    closing_ = false;
+    return true;
+}
+
 void TerminationSignals::OnSignal() {
-    if (closed_ || window_ == nullptr) return;
-    // QWidget::close refuses while a close of the window is running already.
+    // During a close (QWidget::close would report success without running it again) the
+    // signal changes nothing: the close under way may still be asking the user.
+    if (closing_ || closed_ || window_ == nullptr) return;
     if (!window_->close()) return;
     closed_ = true;
     // Each reject hides its dialog and so takes it off the modal stack; its exec() returns

@@ -7,9 +7,11 @@
 // QSocketNotifier on the other end hands it to the event loop, where it closes the window as
 // the close button would. Signals that arrive before the event loop runs wait in the pipe.
 //
-//   TerminationSignals signals;                    // handlers installed
-//   signals.CloseOnSignal(&form);                  // SIGTERM -> form.close() in the event loop
+//   TerminationSignals terminations;        // handlers installed
+//   terminations.CloseOnSignal(&form);      // SIGTERM -> form.close() in the event loop
 //   // ~TerminationSignals: the previous handlers are back
+//
+// A signal the program was started with ignored (nohup, a background job) stays ignored.
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +41,11 @@ signals:
     // One terminating signal reached the process (its number).
     void received(int signal);
 
+protected:
+    // Brackets every close of the window, however started, so that a signal arriving while
+    // its close handler waits is known to come during a close.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnReadable();
     void OnSignal();
@@ -46,6 +53,7 @@ private:
     int read_fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QPointer<QWidget> window_;
+    bool closing_ = false;  // the window's close handler is running
     bool closed_ = false;
 };
 

@@ -1096,15 +1096,25 @@ private slots:
         // The folder goes away: every save fails.
         QVERIFY(QDir().rename(w.ProgramPath(), w.ProgramPath() + QStringLiteral(".gone")));
         QStringList prompts;
+        bool stillOpen = false;
         w.form().SetSaveFailurePrompt([&](const QString& text) {
             prompts << text;
-            ::kill(::getpid(), SIGINT);
-            ::kill(::getpid(), SIGHUP);
-            QTest::qWait(100);  // the signals arrive while the box waits
+            // A real modal box, as the user would have it: the signals arrive while it waits.
+            QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Discard);
+            QTimer::singleShot(50, [] {
+                ::kill(::getpid(), SIGINT);
+                ::kill(::getpid(), SIGHUP);
+            });
+            QTimer::singleShot(300, &box, [&] {
+                stillOpen = box.isVisible();
+                box.done(QMessageBox::Discard);
+            });
+            box.exec();
             return false;
         });
         ::kill(::getpid(), SIGTERM);
         QTRY_VERIFY(!w.form().isVisible());
+        QVERIFY(stillOpen);
         QCOMPARE(prompts.size(), 1);
         QVERIFY2(prompts[0].contains(QStringLiteral("папка файла не найдена")),
                  qPrintable(prompts[0]));

@@ -28,6 +28,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/errorbox.h"
@@ -38,6 +39,7 @@
 #include "platform/skin.h"
 #include "platform/strgridmodel.h"
 #include "platform/strgridview.h"
+#include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
@@ -110,6 +112,8 @@ private slots:
     void gridViewDeletesAtTheEnds();
 
     void skinAppliesAndRestores();
+
+    void terminationSignalsReachTheEventLoop();
 
     void singleInstance();
     void singleInstanceTakesOverStaleLocks();
@@ -792,6 +796,43 @@ void PlatformTest::gridViewDeletesAtTheEnds() {
     QCOMPARE(changed.size(), 1);
     QCOMPARE(SelectedRows(view), "0");
     QCOMPARE(resets.count(), 0);
+}
+
+// --- Termination signals ---------------------------------------------------------------------
+
+// The handler only queues: a signal raised before the loop runs arrives there, in order; the
+// previous handlers come back with the object, and a signal ignored at start stays ignored.
+void PlatformTest::terminationSignalsReachTheEventLoop() {
+    QList<int> got;
+    struct sigaction before {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        TerminationSignals terminations;
+        connect(&terminations, &TerminationSignals::received, this,
+                [&](int signal) { got << signal; });
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGINT), 0);
+        QCOMPARE(got, QList<int>());
+        QTRY_COMPARE(got, (QList<int>{SIGHUP, SIGINT}));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, TerminationSignals{});
+    }
+    struct sigaction now {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == before.sa_handler);
+
+    got.clear();
+    ::signal(SIGHUP, SIG_IGN);
+    {
+        TerminationSignals terminations;
+        connect(&terminations, &TerminationSignals::received, this,
+                [&](int signal) { got << signal; });
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(got, QList<int>{SIGTERM});
+    }
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == SIG_IGN);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 // --- Skin ------------------------------------------------------------------------------------
