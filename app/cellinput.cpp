@@ -123,6 +123,16 @@ QString NameRefusalHint() {
     return QStringLiteral("Строка не добавлена. Исправьте название и нажмите «Добавить» ещё раз.");
 }
 
+MessageBoxSpec NameRefusalBox(const NameRefusal& refusal) {
+    MessageBoxSpec spec;
+    spec.icon = QMessageBox::Warning;
+    spec.text = NameRefusalText(refusal);
+    spec.informativeText = NameRefusalHint();
+    spec.buttons = {{QMessageBox::Ok, QString()}};
+    spec.defaultButton = QMessageBox::Ok;
+    return spec;
+}
+
 std::string AddressToCell(const QString& address) {
     QString text;
     for (const QChar ch : address.trimmed()) {

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/messagebox.h"
+
 namespace velmora {
 
 // The first character of a name that the table file cannot carry.
@@ -35,9 +37,11 @@ std::optional<NameRefusal> CheckName(const QString& name);
 // a control character, its abbreviation and a Russian name where it has a common one.
 QString DescribeControlCharacter(char32_t character);
 
-// The message the user gets for a refused name, and the hint beneath it.
+// The message the user gets for a refused name, the hint beneath it, and the box (a warning
+// with one OK button) that shows both.
 QString NameRefusalText(const NameRefusal& refusal);
 QString NameRefusalHint();
+MessageBoxSpec NameRefusalBox(const NameRefusal& refusal);
 
 // The cell text stored for an address typed into LinkEd. Blanks around it are dropped, as
 // the web view drops them when it opens the address; inside it, "|", spaces and control

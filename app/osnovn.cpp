@@ -204,17 +204,7 @@ void TMainForm::ShowStartNotice() {
     // A window closed before the notice came up (a signal at start) says nothing.
     if (!start_notice_due_ || !isVisible()) return;
     start_notice_due_ = false;
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.text =
-        QStringLiteral("Файл таблицы операторов «%1» есть, но прочитать его не удалось: %2.")
-            .arg(PathToQString(table_path_), read_failure_cause_);
-    spec.informativeText = QStringLiteral(
-        "Программа не заменит этот файл без вашего согласия: если таблицу изменить, при "
-        "закрытии программы будет задан вопрос.");
-    spec.buttons = {{QMessageBox::Ok, QString()}};
-    spec.defaultButton = QMessageBox::Ok;
-    AskMessageBox(this, spec);
+    AskMessageBox(this, UnreadTableNotice(PathToQString(table_path_), read_failure_cause_));
 }
 
 bool TMainForm::TableChanged() const { return ui_->mStrGrid->Revision() != saved_revision_; }
@@ -243,48 +233,20 @@ void TMainForm::FormCommitData() {
 }
 
 bool TMainForm::AskReplaceUnreadTable() {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Question;
-    spec.text = QStringLiteral(
-                    "Файл таблицы операторов «%1» при запуске прочитать не удалось (%2). "
-                    "Заменить его таблицей, которая сейчас в программе?")
-                    .arg(PathToQString(table_path_), read_failure_cause_);
-    spec.informativeText = QStringLiteral(
-        "Если не заменять, файл останется как есть, а изменения таблицы будут потеряны.");
-    spec.buttons = {{QMessageBox::Yes, QStringLiteral("Заменить файл")},
-                    {QMessageBox::No, QStringLiteral("Не заменять")}};
-    spec.defaultButton = QMessageBox::No;
-    return AskMessageBox(this, spec) == QMessageBox::Yes;
+    return AskMessageBox(this, ReplaceUnreadTableQuestion(PathToQString(table_path_),
+                                                          read_failure_cause_)) == QMessageBox::Yes;
 }
 
 bool TMainForm::AskRetrySave(std::error_code error) {
-    const QString text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: %2.")
-                             .arg(PathToQString(table_path_), SaveFailureCause(error));
-    if (save_failure_prompt_) return save_failure_prompt_(text);
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Critical;
-    spec.text = text;
-    spec.informativeText = QStringLiteral(
-                               "Прежний файл остался без изменений. Повторите попытку%1 или "
-                               "закройте программу без сохранения: изменения таблицы будут "
-                               "потеряны.")
-                               .arg(SaveFailureRemedy(error));
-    spec.buttons = {{QMessageBox::Retry, QStringLiteral("Повторить")},
-                    {QMessageBox::Discard, QStringLiteral("Закрыть без сохранения")}};
-    spec.defaultButton = QMessageBox::Retry;
-    return AskMessageBox(this, spec) == QMessageBox::Retry;
+    const MessageBoxSpec box = SaveFailureBox(PathToQString(table_path_), error);
+    if (save_failure_prompt_) return save_failure_prompt_(box.text);
+    return AskMessageBox(this, box) == QMessageBox::Retry;
 }
 
 void TMainForm::Button11Click() {
     const QString name = ui_->NameEd->text();
     if (const std::optional<NameRefusal> refusal = CheckName(name)) {
-        MessageBoxSpec spec;
-        spec.icon = QMessageBox::Warning;
-        spec.text = NameRefusalText(*refusal);
-        spec.informativeText = NameRefusalHint();
-        spec.buttons = {{QMessageBox::Ok, QString()}};
-        spec.defaultButton = QMessageBox::Ok;
-        AskMessageBox(this, spec);
+        AskMessageBox(this, NameRefusalBox(*refusal));
         ui_->NameEd->setFocus(Qt::OtherFocusReason);
         ui_->NameEd->setSelection(static_cast<int>(refusal->index),
                                   static_cast<int>(refusal->length));

@@ -133,7 +133,7 @@ private:
     bool table_unread_ = false;
     QString read_failure_cause_;  // why dat.fdf could not be read, while table_unread_
     bool start_notice_due_ = false;
-    uint64_t saved_revision_ = 0;  // the grid's revision when it last matched dat.fdf
+    uint64_t saved_revision_ = 0;  // the grid's revision after the load or the last save
 };
 
 }  // namespace velmora

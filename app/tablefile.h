@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/messagebox.h"
+
 namespace velmora {
 
 struct TableFileProbe {
@@ -37,5 +39,14 @@ QString SaveFailureCause(std::error_code error);
 // What the user might do about it, as an example in brackets with a leading blank
 // (" (например, освободив место на диске)"), or empty.
 QString SaveFailureRemedy(std::error_code error);
+
+// The boxes the window shows about its table file (path as the user reads it):
+// the notice after start that the file is there but was not read (cause from
+// ReadFailureCause), the question at close before replacing it (Yes replaces, default No),
+// and the box after a failed save (Retry or Discard, default Retry; its text is also what the
+// window's save-failure prompt receives).
+MessageBoxSpec UnreadTableNotice(const QString& path, const QString& cause);
+MessageBoxSpec ReplaceUnreadTableQuestion(const QString& path, const QString& cause);
+MessageBoxSpec SaveFailureBox(const QString& path, std::error_code error);
 
 }  // namespace velmora
