@@ -7,11 +7,13 @@
 #include "app/osnovn.h"
 #include "platform/singleinstance.h"
 #include "platform/terminationsignals.h"
+#include "platform/translations.h"
 #include "platform/webengineenv.h"
 
 int main(int argc, char** argv) {
     velmora::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    velmora::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
 

@@ -160,6 +160,8 @@ void PlatformTest::webEngineEnvironment_data() {
         << QByteArray("--disable-background-networking --foo") << QByteArrayList{"--foo"};
     QTest::newRow("ours with a value") << QByteArray("--disable-component-update=1")
                                        << QByteArrayList{"--disable-component-update=1"};
+    QTest::newRow("the user's language")
+        << QByteArray("--lang=en-GB") << QByteArrayList{"--lang=en-GB"};
 }
 
 void PlatformTest::webEngineEnvironment() {
@@ -183,6 +185,7 @@ void PlatformTest::webEngineEnvironment() {
     const bool root = ::geteuid() == 0;
     QByteArrayList ours = {"--disable-background-networking", "--disable-domain-reliability"};
     if (!kept.contains("--disable-component-update=1")) ours << "--disable-component-update";
+    if (!kept.contains("--lang=en-GB")) ours << "--lang=ru";
     if (root) ours << "--disable-gpu";
     for (const QByteArray& flag : ours) QCOMPARE(list.count(flag), 1);
     QCOMPARE(list.size(), kept.size() + ours.size());
