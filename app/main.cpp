@@ -6,6 +6,7 @@
 
 #include "app/osnovn.h"
 #include "platform/singleinstance.h"
+#include "platform/terminationsignals.h"
 #include "platform/translations.h"
 #include "platform/webengineenv.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
 
     velmora::TMainForm form(std::filesystem::path(
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+    velmora::CloseOnTerminationSignals(&form);
     form.show();
     return QApplication::exec();
 }
