@@ -1,6 +1,7 @@
-// The main window's keys, find bar and zoom, with the real web view on pages served on
-// 127.0.0.1. Keys go to the window as the keyboard sends them, with the focus where a
-// user has it: mostly in the page, whose surface inside the web view eats keys it handles.
+// The main window's keys, find bar, zoom and load progress line, with the real web view on
+// pages served on 127.0.0.1. Keys go to the window as the keyboard sends them, with the focus
+// where a user has it: mostly in the page, whose surface inside the web view eats keys it
+// handles.
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "grid/text.h"
 #include "platform/errorbox.h"
 #include "platform/findbar.h"
+#include "platform/progressline.h"
 #include "platform/sitezoom.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
@@ -49,12 +51,13 @@ bool CopyFolder(const QString& from, const QString& to) {
     return true;
 }
 
-// Every shown widget of the window but the find bar, by name and class, with
+// Every shown widget of the window but the progress line and the find bar, by name and class, with
 // its place on the window.
 QList<std::pair<QString, QRect>> Geometries(QWidget* window) {
     QList<std::pair<QString, QRect>> all;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        const bool overlay = qobject_cast<velmora::FindBar*>(w) != nullptr ||
+        const bool overlay = qobject_cast<velmora::ProgressLine*>(w) != nullptr ||
+                             qobject_cast<velmora::FindBar*>(w) != nullptr ||
                              qobject_cast<velmora::FindBar*>(w->parentWidget()) != nullptr;
         if (!w->isVisible() || overlay) continue;
         all.append({w->objectName() + u':' + QString::fromLatin1(w->metaObject()->className()),
@@ -85,6 +88,9 @@ private slots:
                                       "<p>Один кот сидит.</p><p>Второй Кот спит.</p>"
                                       "<p>Третий КОТ ест. А собак здесь нет.</p>"));
         server_.setPage("/slow", Page("Медленная", "<p>Наконец</p>"));
+        // Big enough that the engine reports its progress on the way.
+        server_.setPage("/big",
+                        Page("Большая", QByteArray("<p>Много текста. </p>").repeated(20000)));
 
         QVERIFY(program_.isValid() && settings_.isValid());
         velmora::WebView::SetProfileStoragePath(settings_.filePath("webengine"));
@@ -206,7 +212,49 @@ private slots:
         Key(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kLoadTimeoutMs);
         QCOMPARE(finished.front().front().toBool(), false);
+        QVERIFY(Line()->isHidden());
         server_.setHeld("/slow", false);
+    }
+
+    // The line grows along the panel's top border while half the page is in, covers
+    // nothing of the view, moves no control and goes when the load ends.
+    void progressLineFollowsALoad() {
+        OpenWindow();
+        QVERIFY(Load([&] { Navigate(server_.url("/one")); }, server_.url("/one")));
+        QWidget* panel = form_->findChild<QWidget*>("Panel2");
+        velmora::ProgressLine* line = Line();
+        QCOMPARE(line->parentWidget(), panel);
+        QVERIFY(line->isHidden());
+        const auto before = Geometries(form_.get());
+
+        server_.setHeld("/big", true);
+        QSignalSpy finished(View(), &QWebEngineView::loadFinished);
+        QSignalSpy requests(&server_, &velmora::TestHttpServer::requestReceived);
+        Navigate(server_.url("/big"));
+        QTRY_VERIFY_WITH_TIMEOUT(requests.contains(QVariantList{QStringLiteral("/big")}),
+                                 kLoadTimeoutMs);
+        // Half the page is in: the engine reports a share of it.
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible() && line->Progress() > line->kMinimumPercent,
+                                 kLoadTimeoutMs);
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(line->geometry(),
+                 QRect(0, 0, panel->width() * line->Progress() / 100, line->kHeight));
+        QVERIFY(line->width() < panel->width());
+        QVERIFY(!line->geometry().intersects(form_->findChild<QWidget*>("wb")->geometry()));
+        QCOMPARE(Geometries(form_.get()), before);
+
+        const QImage shot = form_->grab().toImage();
+        QVERIFY(shot.save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/progress.png")));
+        const QPoint onLine = panel->mapTo(form_.get(), QPoint(2, 1));
+        const QPoint belowLine = panel->mapTo(form_.get(), QPoint(2, line->kHeight + 1));
+        QVERIFY(shot.pixelColor(onLine) != QColor(128, 128, 128));
+        QCOMPARE(shot.pixelColor(belowLine), QColor(128, 128, 128));
+
+        server_.setHeld("/big", false);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kLoadTimeoutMs);
+        QVERIFY(line->isHidden());
+        QCOMPARE(Geometries(form_.get()), before);
+        QCOMPARE(form_->grab().toImage().pixelColor(onLine), QColor(128, 128, 128));
     }
 
     void findBarCountsAndMoves() {
@@ -377,6 +425,7 @@ private:
     QWebEngineView* View() const { return Wb()->view(); }
     velmora::WebView* Wb() const { return form_->findChild<velmora::WebView*>("wb"); }
     velmora::WindowKeys* Keys() const { return form_->findChild<velmora::WindowKeys*>(); }
+    velmora::ProgressLine* Line() const { return form_->findChild<velmora::ProgressLine*>(); }
     QPushButton* Button(int k) const { return form_->OperatorButton(k); }
 
     void Navigate(const QUrl& url) { Wb()->Navigate(url.toString().toStdU16String()); }
