@@ -30,8 +30,8 @@ SiteZoom::SiteZoom(QWebEngineView* view, const QString& settingsFile, QObject* p
       view_(view),
       settings_(new QSettings(settingsFile, QSettings::IniFormat, this)) {
     // The page keeps one factor for every address it shows: each new address gets its site's.
-    connect(view_, &QWebEngineView::urlChanged, this, &SiteZoom::Apply);
-    connect(view_, &QWebEngineView::loadFinished, this, &SiteZoom::Apply);
+    connect(view, &QWebEngineView::urlChanged, this, &SiteZoom::Apply);
+    connect(view, &QWebEngineView::loadFinished, this, &SiteZoom::Apply);
     Apply();
 }
 
@@ -73,13 +73,20 @@ double SiteZoom::StoredZoom(const QUrl& url) const {
     return factor;
 }
 
-void SiteZoom::ZoomIn() { SetZoom(Step(view_->zoomFactor(), +1)); }
+void SiteZoom::ZoomIn() {
+    if (view_) SetZoom(Step(view_->zoomFactor(), +1));
+}
 
-void SiteZoom::ZoomOut() { SetZoom(Step(view_->zoomFactor(), -1)); }
+void SiteZoom::ZoomOut() {
+    if (view_) SetZoom(Step(view_->zoomFactor(), -1));
+}
 
-void SiteZoom::ResetZoom() { SetZoom(1.0); }
+void SiteZoom::ResetZoom() {
+    if (view_) SetZoom(1.0);
+}
 
 void SiteZoom::Apply() {
+    if (!view_) return;
     const double factor = StoredZoom(view_->url());
     if (std::abs(view_->zoomFactor() - factor) >= kEpsilon) view_->setZoomFactor(factor);
 }

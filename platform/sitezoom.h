@@ -13,11 +13,12 @@
 // file that is no number, or lies outside that range, counts as 100%.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineView>
 
 class QSettings;
-class QWebEngineView;
 
 namespace velmora {
 
@@ -26,7 +27,8 @@ class SiteZoom : public QObject {
 
 public:
     // Remembers zoom for view's pages in settingsFile (created on the first change). The view
-    // must outlive this object; so it does when the object is one of the view's children.
+    // may go first (a window deletes its widgets before its other children): the zoom keys then
+    // do nothing.
     SiteZoom(QWebEngineView* view, const QString& settingsFile, QObject* parent = nullptr);
     ~SiteZoom() override;
 
@@ -55,7 +57,7 @@ private:
     void Apply();
     void SetZoom(double factor);
 
-    QWebEngineView* view_;
+    QPointer<QWebEngineView> view_;
     QSettings* settings_;
 };
 

@@ -29,8 +29,9 @@ class WindowKeys : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the keys on window, a child of it. web and the buttons must live as long as the
-    // window; zoomFile is the settings file of SiteZoom (its default when empty).
+    // Installs the keys on window, a child of it; the first nine buttons get Ctrl+1 .. Ctrl+9.
+    // web and the buttons must be window's descendants; zoomFile is the settings file of
+    // SiteZoom (its default when empty).
     WindowKeys(QWidget* window, WebView* web, const QList<QAbstractButton*>& buttons,
                const QString& zoomFile = QString());
     ~WindowKeys() override;
