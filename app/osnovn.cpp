@@ -21,7 +21,9 @@
 #include "platform/browser.h"
 #include "platform/errorbox.h"
 #include "platform/messagebox.h"
+#include "platform/progressline.h"
 #include "platform/skin.h"
+#include "platform/windowkeys.h"
 #include "ui_osnovn.h"
 
 namespace velmora {
@@ -77,6 +79,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, 
 
     ApplyGridSettings();
     ConnectHandlers();
+    // Keys and the load progress line live around the handlers; none of them calls one.
+    new WindowKeys(this, ui_->wb,
+                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
+    new ProgressLine(ui_->wb->view(), ui_->Panel2);
     Guarded(this, [this] { FormCreate(); })();
 }
 
