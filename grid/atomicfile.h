@@ -2,9 +2,37 @@
 
 // AtomicFileWriter: replaces a file so that readers see either the old content or the whole
 // new one, never a part. The bytes go to a temporary file in the target's folder, which is
-// flushed, synced and closed and only then renamed over the target; the folder is synced
-// after the rename. Any failure on the way removes the temporary and leaves the target as it
-// was.
+// flushed, synced and only then put in the target's place; the folder is synced after that.
+// Any failure on the way removes the temporary and leaves the target as it was.
+//
+// It replaces only what a plain open for writing by the same user could write:
+//
+//   target                                          Open() fails with
+//   ----------------------------------------------  ---------------------------------
+//   regular file the user may write                 (succeeds: it is replaced)
+//   no file yet, in a folder the user may write      (succeeds: it is created)
+//   0400 file, or another user's file               permission_denied
+//   a writable file of another user (not root)      permission_denied (its owner would change)
+//   folder, also behind a symbolic link             is_a_directory
+//   FIFO, device or socket, also behind a link      not_supported
+//   symbolic link loop (more than 40 links)         too_many_symbolic_link_levels
+//   link in a world-writable folder, owned neither
+//     by the saver nor by the folder's owner        permission_denied
+//   read-only file system                           read_only_file_system
+//
+// Symbolic links, in the last component and in the folders above it, are followed so that the
+// file they name is replaced, except the one kind the kernel's protected_symlinks rule refuses:
+// a link in a world-writable folder is followed only when it belongs to the saver or to the
+// folder's owner (so a link planted in /tmp cannot aim anyone's save, root's included, at a
+// file of the planter's choice).
+//
+// A save killed at any moment leaves nothing that outlives the next save of the same file: the
+// temporary is an unnamed file (O_TMPFILE) that gets its name only to be renamed over the
+// target. Where the file system has no unnamed files, or the save dies between the two steps,
+// a named temporary ".NAME.PID-XXXXXXXX.tmp" remains, and the next Open of NAME removes every
+// such file whose writer is gone (it holds no lock on it and its process has ended).
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstring>
@@ -28,10 +56,15 @@ public:
     // Discards an uncommitted temporary.
     ~AtomicFileWriter();
 
-    // Creates the temporary (O_CREAT | O_EXCL, mode 0666 less the umask, or the permission
-    // bits of the file it will replace). A symbolic link as target is followed, so the file it
-    // names is replaced. Returns false, with Error set, when the temporary cannot be made.
+    // Checks the target (see the table above), removes stale temporaries of earlier saves of
+    // it and creates this save's temporary (mode 0666 less the umask, or the permission bits and
+    // owner of the file it will replace). Returns false, with Error set, when the target may not
+    // be replaced or no temporary can be made; nothing is left behind then.
     bool Open();
+
+    // Whether Open may make an unnamed temporary (on by default). Off, every temporary is a
+    // named one, as on file systems without unnamed files. Call before Open.
+    void SetUnnamedTemporary(bool allowed) { allow_unnamed_ = allowed; }
 
     // Buffers bytes for the temporary; full buffers are written at once. After a failure
     // further appends are ignored and Commit returns false.
@@ -61,8 +94,9 @@ public:
     std::error_code Error() const { return error_; }
     const std::string& ErrorText() const { return error_text_; }
 
+    // The file that is replaced: after Open, the target with every symbolic link resolved.
     const std::filesystem::path& Target() const { return target_; }
-    // The temporary's path while one exists, else empty.
+    // The temporary's path while a named one exists, else empty (an unnamed temporary has none).
     const std::filesystem::path& TempPath() const { return temp_; }
 
 private:
@@ -70,9 +104,19 @@ private:
     void FlushBuffer();
     bool WriteAll(const char* data, size_t size);
     void Fail(const char* step, const std::filesystem::path& path, int err);
+    bool ResolveTarget();
+    bool CheckTarget(struct stat& old, bool& replacing);
+    void RemoveStaleTemporaries();
+    bool CreateTemporary();
+    bool NameTemporary();
+    std::filesystem::path Folder() const;
 
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    std::filesystem::path temp_;  // the named temporary's path, if any
+    std::string name_;            // the target's name inside its folder
+    std::string temp_name_;       // the named temporary's name inside the folder, if any
+    int dir_fd_ = -1;             // the target's folder (O_PATH)
+    bool allow_unnamed_ = true;
     std::unique_ptr<char[]> buffer_;  // allocated by Open
     size_t buffer_size_;
     size_t capacity_ = 0;
