@@ -141,6 +141,12 @@ bool AtomicFileWriter::ResolveTarget() {
     }
     std::vector<std::string> pending;
     PushComponents(pending, given);
+    // "a/", "a/." and "a/.." name folders, which a save never replaces.
+    const std::string_view last = std::string_view(given).substr(given.rfind('/') + 1);
+    if (pending.empty() || last.empty() || last == "." || last == "..") {
+        Fail("replace", target_, EISDIR);
+        return false;
+    }
     const uid_t follower = FileSystemUid();
     int links = 0;
     while (!pending.empty()) {

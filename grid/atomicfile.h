@@ -5,20 +5,27 @@
 // flushed, synced and only then put in the target's place; the folder is synced after that.
 // Any failure on the way removes the temporary and leaves the target as it was.
 //
-// It replaces only what a plain open for writing by the same user could write:
+// It replaces only what a plain open for writing by the same user could write, and only a
+// regular file. Open() reports the cause in Error():
 //
-//   target                                          Open() fails with
-//   ----------------------------------------------  ---------------------------------
-//   regular file the user may write                 (succeeds: it is replaced)
-//   no file yet, in a folder the user may write      (succeeds: it is created)
-//   0400 file, or another user's file               permission_denied
-//   a writable file of another user (not root)      permission_denied (its owner would change)
-//   folder, also behind a symbolic link             is_a_directory
-//   FIFO, device or socket, also behind a link      not_supported
-//   symbolic link loop (more than 40 links)         too_many_symbolic_link_levels
-//   link in a world-writable folder, owned neither
-//     by the saver nor by the folder's owner        permission_denied
-//   read-only file system                           read_only_file_system
+//   target                                             Open()
+//   -------------------------------------------------  ---------------------------------------
+//   a regular file the user may write                  succeeds: the file is replaced
+//   no file yet, in a folder the user may write        succeeds: the file is created
+//   a file the user may not write (0400 when not root) fails: permission_denied
+//   a writable file of another user (not as root)      fails: permission_denied (the replaced
+//                                                        file would change its owner)
+//   a folder, also behind a symbolic link, or "a/"     fails: is_a_directory
+//   a FIFO, device or socket, also behind a link       fails: not_supported
+//   a symbolic link loop (more than 40 links)          fails: too_many_symbolic_link_levels
+//   a link in a world-writable folder that belongs     fails: permission_denied
+//     neither to the saver nor to the folder's owner
+//   a folder the user may not write                    fails: permission_denied
+//   a read-only file system                            fails: read_only_file_system
+//   a missing folder on the way                        fails: no_such_file_or_directory
+//
+// Writing and committing add no_space_on_device, disk_quota_exceeded (EDQUOT, no errc name),
+// file_too_large and io_error.
 //
 // Symbolic links, in the last component and in the folders above it, are followed so that the
 // file they name is replaced, except the one kind the kernel's protected_symlinks rule refuses:

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -493,6 +494,7 @@ struct RefuseCase {
     std::errc want;
     bool needs_root = false;  // only root can make another user's file
     std::vector<std::string> watched = {};
+    std::string target = "dat.fdf";  // what is saved, in the folder
 
     friend void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -518,7 +520,7 @@ TEST_P(SaveRefusal, FailsWithTheCauseAndChangesNothing) {
         TmStrGrid g;
         Fill(g, {{"new", "table"}});
         std::error_code ec;
-        if (g.SaveToFile(File(), "|", &ec)) {
+        if (g.SaveToFile(dir_ / c.target, "|", &ec)) {
             msg = "SaveToFile reported success";
             return 1;
         }
@@ -611,7 +613,16 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_symlink("dat.fdf", dir / "dat.fdf");
                        Own(dir / "dat.fdf", saver);
                    },
-                   std::errc::too_many_symbolic_link_levels}),
+                   std::errc::too_many_symbolic_link_levels},
+        RefuseCase{"FileNamedAsAFolder",
+                   [](const fs::path& dir, uid_t saver) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::is_a_directory,
+                   false,
+                   {},
+                   "dat.fdf/"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A link planted in a folder that anyone may write, aimed at a file of root's: root's save
@@ -881,11 +892,32 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
                      },
                      std::errc::permission_denied, true},
+        LoadFailCase{"SymbolicLinkLoop",
+                     [](const fs::path& file) {
+                         fs::create_symlink("loop.fdf", file);
+                         fs::create_symlink(file.filename(), file.parent_path() / "loop.fdf");
+                     },
+                     std::errc::too_many_symbolic_link_levels},
         // A regular file whose first read fails (/proc/self/mem at address 0).
         LoadFailCase{"ReadFails",
                      [](const fs::path& file) { fs::create_symlink("/proc/self/mem", file); },
                      std::errc::io_error}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(GridFileTest, WhatIsNoRegularFileIsNotEvenOpened) {
+    // Opening a device may act on it; a FIFO's opens show in inotify like a device's would.
+    ASSERT_EQ(::mkfifo(File().c_str(), 0644), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, File().c_str(), IN_OPEN), 0);
+    TmStrGrid g;
+    std::error_code ec;
+    g.LoadFromFile(File(), "|", &ec);
+    EXPECT_EQ(ec, std::errc::not_supported);
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    ::close(watch);
+}
 
 TEST_F(GridFileTest, SingleLineLosesTheFixedRow) {
     TmStrGrid g;
