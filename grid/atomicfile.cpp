@@ -362,10 +362,9 @@ bool AtomicFileWriter::Open() {
     RemoveStaleTemporaries();
     if (!CreateTemporary()) return false;
     if (replacing) {
-        // Best effort for the mode: a file system without modes still takes the new content.
-        (void)::fchmod(fd_, old.st_mode & 07777);
         // The owner must stay: where it cannot (another user's file, saved without the right
-        // to give files away), replacing the file would take it from its owner.
+        // to give files away), replacing the file would take it from its owner. The owner goes
+        // first, since a change of owner clears the set-id bits.
         struct stat made {};
         if (::fstat(fd_, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid))
             (void)::fchown(fd_, old.st_uid, old.st_gid);
@@ -374,6 +373,8 @@ bool AtomicFileWriter::Open() {
             Discard();
             return false;
         }
+        // Best effort for the mode: a file system without modes still takes the new content.
+        (void)::fchmod(fd_, old.st_mode & 07777);
     }
     // Not zeroed: pages the table does not reach are never touched.
     buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);

@@ -172,6 +172,21 @@ TEST_F(AtomicFileTest, KeepsThePermissionBitsOfTheReplacedFile) {
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
+TEST_F(AtomicFileTest, RootKeepsTheOwnerAndTheModeOfAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may replace another user's file";
+    WriteOld("old");
+    ASSERT_EQ(::chown(target_.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(target_.c_str(), 02750), 0);  // a change of owner clears the set-id bit
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(target_, "new", &error)) << error;
+    EXPECT_EQ(ReadBytes(target_), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 02750u);
+}
+
 TEST_F(AtomicFileTest, LongFileNamesStillGetATemporary) {
     const fs::path target = dir_ / std::string(250, 'n');
     EXPECT_TRUE(WriteFileAtomically(target, "x"));
