@@ -24,8 +24,8 @@
 //   a read-only file system                            fails: read_only_file_system
 //   a missing folder on the way                        fails: no_such_file_or_directory
 //
-// Writing and committing add no_space_on_device, disk_quota_exceeded (EDQUOT, no errc name),
-// file_too_large and io_error.
+// Writing and committing add no_space_on_device, file_too_large, io_error and EDQUOT (the
+// user's disk quota is used up; std::errc has no name for it).
 //
 // Symbolic links, in the last component and in the folders above it, are followed so that the
 // file they name is replaced, except the one kind the kernel's protected_symlinks rule refuses:
@@ -33,11 +33,12 @@
 // folder's owner (so a link planted in /tmp cannot aim anyone's save, root's included, at a
 // file of the planter's choice).
 //
-// A save killed at any moment leaves nothing that outlives the next save of the same file: the
-// temporary is an unnamed file (O_TMPFILE) that gets its name only to be renamed over the
-// target. Where the file system has no unnamed files, or the save dies between the two steps,
-// a named temporary ".NAME.PID-XXXXXXXX.tmp" remains, and the next Open of NAME removes every
-// such file whose writer is gone (it holds no lock on it and its process has ended).
+// A save killed at any moment leaves nothing that outlives the next save of the same file. The
+// temporary is an unnamed file (O_TMPFILE), which vanishes with the process; it gets a name
+// only for the rename over the target. Where the file system has no unnamed files the
+// temporary is named from the start. A named temporary is ".NAME.PID-XXXXXXXX.tmp", locked by
+// its writer, and the next Open of NAME removes every such file whose writer is gone (no one
+// holds its lock, and the process PID has ended or is the saving one itself).
 
 #include <sys/stat.h>
 
