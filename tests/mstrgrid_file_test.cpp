@@ -297,6 +297,10 @@ const std::string kOldFile = "old|table|\r\nMTS|http://www.mts.ru/|\r\n";
 
 TEST_F(GridFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
     WriteBytes(File(), kOldFile);
+    // The file is the saver's and writable: only the folder refuses the save.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(File().c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
     EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
         // Root ignores permission bits: drop to an unprivileged user first.
@@ -307,8 +311,13 @@ TEST_F(GridFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
         }
         TmStrGrid g;
         Fill(g, {{"new", "table"}});
-        if (g.SaveToFile(File(), "|")) {
+        std::error_code ec;
+        if (g.SaveToFile(File(), "|", &ec)) {
             msg = "SaveToFile reported success in a read-only folder";
+            return 1;
+        }
+        if (ec != std::errc::permission_denied) {
+            msg = "SaveToFile failed with " + ec.message();
             return 1;
         }
         return 0;
