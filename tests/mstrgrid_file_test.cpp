@@ -348,8 +348,13 @@ TEST_P(SaveUnderFileSizeLimit, FailsPartWayAndKeepsTheOldFile) {
             return kSkip;
         }
         TmStrGrid g;
-        if (BigGrid(g, c.table_bytes).SaveToFile(File(), "|")) {
+        std::error_code ec;
+        if (BigGrid(g, c.table_bytes).SaveToFile(File(), "|", &ec)) {
             msg = "SaveToFile reported success past the file-size limit";
+            return 1;
+        }
+        if (ec != std::errc::file_too_large) {
+            msg = "SaveToFile failed with " + ec.message();
             return 1;
         }
         return 0;
@@ -438,8 +443,15 @@ TEST_P(SaveOnAFullFileSystem, FailsAndKeepsTheOldFile) {
             }
         }
         TmStrGrid g;
-        if (BigGrid(g, c.table_bytes).SaveToFile(file, "|")) {
+        std::error_code ec;
+        if (BigGrid(g, c.table_bytes).SaveToFile(file, "|", &ec)) {
             msg = "SaveToFile reported success on a full file system";
+            return 1;
+        }
+        const std::errc want = c.how == FullHow::kReadOnly ? std::errc::read_only_file_system
+                                                           : std::errc::no_space_on_device;
+        if (ec != want) {
+            msg = "SaveToFile failed with " + ec.message();
             return 1;
         }
         if (ReadBytes(file) != kOldFile) {
