@@ -6,11 +6,14 @@
 
 #include "app/osnovn.h"
 #include "platform/singleinstance.h"
+#include "platform/terminationsignals.h"
+#include "platform/translations.h"
 #include "platform/webengineenv.h"
 
 int main(int argc, char** argv) {
     velmora::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    velmora::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
 
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
 
     velmora::TMainForm form(std::filesystem::path(
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+    velmora::CloseOnTerminationSignals(&form);
     form.show();
     return QApplication::exec();
 }

@@ -9,6 +9,7 @@ namespace velmora {
 
 // The folder that holds the program's shipped data: the executable's own folder when it holds
 // html/msms.htm (a build tree or an unpacked portable folder). Without a trailing separator.
+// Works before the QApplication exists too (the web engine's environment is prepared then).
 QString DataDir();
 
 // Makes DataDir() return path from now on (tests); an empty path restores the lookup.
