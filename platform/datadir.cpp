@@ -13,6 +13,7 @@ namespace {
 constexpr char kStartPage[] = "html/msms.htm";
 constexpr char kTableFile[] = "dat.fdf";
 constexpr char kInstalledData[] = "../share/velmora";
+constexpr char kInstalledShippedTable[] = "shipped/dat.fdf";
 constexpr char kUserFolder[] = "velmora";
 
 QString& Override() {
@@ -39,7 +40,7 @@ ProgramFiles LocateProgramFiles(const QString& exeDir, bool exeDirWritable,
             files.dataDir = installed;
             files.installed = true;
             files.tablePath = UserTable(userDataDir);
-            files.shippedTable = QDir(installed).filePath(kTableFile);
+            files.shippedTable = QDir(installed).filePath(kInstalledShippedTable);
             return files;
         }
     }

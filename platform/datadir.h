@@ -9,7 +9,9 @@
 //              data = <exe dir>; table = <exe dir>/dat.fdf while <exe dir> is writable,
 //              otherwise <user data>/velmora/dat.fdf
 //   installed  <exe dir>/../share/velmora/html/msms.htm exists (bin/ + share/velmora/):
-//              data = <prefix>/share/velmora; table = <user data>/velmora/dat.fdf
+//              data = <prefix>/share/velmora; table = <user data>/velmora/dat.fdf; the shipped
+//              table is <data>/shipped/dat.fdf, so that with the prefix ~/.local the user's table
+//              and the shipped one are still two files and a new install never replaces the user's
 //   neither    treated as portable, so the program behaves as it did before it was installable.
 // <user data> is $XDG_DATA_HOME, by default ~/.local/share. A table kept in the user's folder
 // starts as a copy of the shipped one (SeedUserTable); an existing user table is never replaced.

@@ -77,42 +77,47 @@ void DataDirTest::locate_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("shipped");
     QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("userDir");
 
     const QString user = QStringLiteral("U/velmora/dat.fdf");
     QTest::newRow("portable, writable: the table beside the program, as before")
         << QStringList{"p/html/msms.htm", "p/dat.fdf"} << "p" << true << "p"
         << "p/dat.fdf"
-        << "" << false;
+        << "" << false << "U";
     QTest::newRow("portable, read-only folder: user's folder, seeded from beside the program")
         << QStringList{"p/html/msms.htm", "p/dat.fdf"} << "p" << false << "p" << user << "p/dat.fdf"
-        << false;
+        << false << "U";
     QTest::newRow("installed: user's folder, even where the folder is writable (root)")
         << QStringList{"usr/bin/velmora", "usr/share/velmora/html/msms.htm"} << "usr/bin" << true
-        << "usr/share/velmora" << user << "usr/share/velmora/dat.fdf" << true;
+        << "usr/share/velmora" << user << "usr/share/velmora/shipped/dat.fdf" << true << "U";
     QTest::newRow("installed, read-only")
         << QStringList{"usr/share/velmora/html/msms.htm"} << "usr/bin" << false
-        << "usr/share/velmora" << user << "usr/share/velmora/dat.fdf" << true;
+        << "usr/share/velmora" << user << "usr/share/velmora/shipped/dat.fdf" << true << "U";
     QTest::newRow("pages beside the program win over an installed tree above it")
         << QStringList{"usr/bin/html/msms.htm", "usr/share/velmora/html/msms.htm"} << "usr/bin"
         << true << "usr/bin"
         << "usr/bin/dat.fdf"
-        << "" << false;
+        << "" << false << "U";
     QTest::newRow("neither: the program's folder, as before")
         << QStringList{"x/velmora"} << "x" << true << "x"
         << "x/dat.fdf"
-        << "" << false;
+        << "" << false << "U";
     QTest::newRow("a folder named msms.htm is no page")
         << QStringList{"usr/bin/html/msms.htm/", "usr/share/velmora/html/msms.htm/"} << "usr/bin"
         << true << "usr/bin"
         << "usr/bin/dat.fdf"
-        << "" << false;
+        << "" << false << "U";
     QTest::newRow("installed, executable folder given with a trailing separator")
         << QStringList{"usr/share/velmora/html/msms.htm"} << "usr/bin/" << true
-        << "usr/share/velmora" << user << "usr/share/velmora/dat.fdf" << true;
+        << "usr/share/velmora" << user << "usr/share/velmora/shipped/dat.fdf" << true << "U";
+    QTest::newRow("installed into ~/.local: the user's table is not the shipped file")
+        << QStringList{"share/velmora/html/msms.htm"} << "bin" << true << "share/velmora"
+        << "share/velmora/dat.fdf"
+        << "share/velmora/shipped/dat.fdf" << true << "share";
     QTest::newRow("folder names with blanks and Cyrillic")
         << QStringList{"мои программы/usr/share/velmora/html/msms.htm"} << "мои программы/usr/bin"
         << true << "мои программы/usr/share/velmora" << user
-        << "мои программы/usr/share/velmora/dat.fdf" << true;
+        << "мои программы/usr/share/velmora/shipped/dat.fdf" << true << "U";
 }
 
 void DataDirTest::locate() {
@@ -123,6 +128,7 @@ void DataDirTest::locate() {
     QFETCH(QString, table);
     QFETCH(QString, shipped);
     QFETCH(bool, installed);
+    QFETCH(QString, userDir);
 
     QTemporaryDir dir;
     const QDir root(dir.path());
@@ -138,7 +144,7 @@ void DataDirTest::locate() {
         return rel.isEmpty() ? QString() : QDir::cleanPath(root.filePath(rel));
     };
     const ProgramFiles got =
-        LocateProgramFiles(root.filePath(exeDir), writable, root.filePath("U"));
+        LocateProgramFiles(root.filePath(exeDir), writable, root.filePath(userDir));
     QCOMPARE(got.dataDir, at(dataDir));
     QCOMPARE(got.tablePath, at(table));
     QCOMPARE(got.shippedTable, at(shipped));

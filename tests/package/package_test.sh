@@ -64,7 +64,7 @@ step_contents() {
     for f in html/msms.htm html/spisok.htm; do
         cmp "$SOURCE_DIR/app/$f" "$root/usr/share/velmora/$f"
     done
-    cmp "$SOURCE_DIR/app/dat.fdf" "$root/usr/share/velmora/dat.fdf"
+    cmp "$SOURCE_DIR/app/dat.fdf" "$root/usr/share/velmora/shipped/dat.fdf"
     # The desktop entry's icon in every size, each PNG as large as its folder says.
     grep -qx 'Icon=velmora' "$root/usr/share/applications/velmora.desktop" || fail "Icon="
     [[ -f $root/usr/share/icons/hicolor/scalable/apps/velmora.svg ]] || fail "scalable icon"
@@ -124,7 +124,7 @@ step_installed() {
     unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME QT_QPA_PLATFORM
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    local table=$HOME/.local/share/velmora/dat.fdf shipped=$root/usr/share/velmora/dat.fdf
+    local table=$HOME/.local/share/velmora/dat.fdf shipped=$root/usr/share/velmora/shipped/dat.fdf
     local log=$tmp/program.log
 
     snapshot >"$tmp/before"
