@@ -4,7 +4,9 @@
 #   package_test.sh lintian      lintian on both packages (errors fail, warnings are shown)
 #   package_test.sh validate     desktop-file-validate and appstreamcli on the unpacked files
 #   package_test.sh contents     layout, versions, icons, no maintainer scripts
-#   package_test.sh installed    the unpacked program started under X (see run_installed)
+#   package_test.sh installed    the unpacked program started under X (see step_installed)
+#   package_test.sh remove       dpkg installs and purges velmora in a private root: the
+#                                user's table stays
 #   package_test.sh cmake        a consumer project built with find_package against the library
 #   package_test.sh pkgconfig    the same source built with pkg-config --cflags --libs
 # Environment (set by CTest): BINARY_DIR, SOURCE_DIR, WORK, VERSION, CPACK, WINDOW_GEOMETRY,
@@ -65,6 +67,8 @@ step_contents() {
         cmp "$SOURCE_DIR/app/$f" "$root/usr/share/velmora/$f"
     done
     cmp "$SOURCE_DIR/app/dat.fdf" "$root/usr/share/velmora/shipped/dat.fdf"
+    # Installed with the prefix ~/.local, share/velmora/dat.fdf is the user's table.
+    [[ ! -e $root/usr/share/velmora/dat.fdf ]] || fail "the package ships share/velmora/dat.fdf"
     # The desktop entry's icon in every size, each PNG as large as its folder says.
     grep -qx 'Icon=velmora' "$root/usr/share/applications/velmora.desktop" || fail "Icon="
     [[ -f $root/usr/share/icons/hicolor/scalable/apps/velmora.svg ]] || fail "scalable icon"
@@ -170,6 +174,26 @@ step_installed() {
     [[ ! -e $root/usr/bin/dat.fdf ]] || fail "a table beside the installed program"
 }
 
+# dpkg itself, in a root and package database of the test's own (nothing of the machine's is
+# touched): installing puts the program in place, purging takes all of it away again and leaves
+# a user's table in that root as it was.
+step_remove() {
+    local r=$WORK/dpkg-root table
+    rm -rf "$r"
+    mkdir -p "$r/var/lib/dpkg/info" "$r/var/lib/dpkg/updates"
+    touch "$r/var/lib/dpkg/status" "$r/var/lib/dpkg/available"
+    table="$r/home/user/.local/share/velmora/dat.fdf"
+    mkdir -p "${table%/*}"
+    printf 'Mine|http://127.0.0.1:9/|\r\n' >"$table"
+    cp "$table" "$WORK/user-table"
+    local dpkg=(dpkg --root="$r" --force-depends --force-not-root --log=/dev/null)
+    "${dpkg[@]}" -i "$(deb_of velmora)" >"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log"; fail "dpkg -i"; }
+    [[ -x $r/usr/bin/velmora && -f $r/usr/share/velmora/html/msms.htm ]] || fail "not installed"
+    "${dpkg[@]}" -P velmora >>"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log"; fail "dpkg -P"; }
+    [[ ! -e $r/usr ]] || { find "$r/usr"; fail "files left after the purge"; }
+    cmp "$WORK/user-table" "$table" || fail "the purge touched the user's table"
+}
+
 consumer_input() {
     printf 'Name|Address|\r\nTele2|http://t2|\r\nBeeline|http://b|\r\nMTS|http://m|\r\n' >"$1"
 }
@@ -204,6 +228,6 @@ step_pkgconfig() {
 }
 
 case ${1:-} in
-    build | lintian | validate | contents | installed | cmake | pkgconfig) "step_$1" ;;
-    *) echo "usage: $0 build|lintian|validate|contents|installed|cmake|pkgconfig" >&2; exit 2 ;;
+    build | lintian | validate | contents | installed | remove | cmake | pkgconfig) "step_$1" ;;
+    *) echo "usage: $0 build|lintian|validate|contents|installed|remove|cmake|pkgconfig" >&2; exit 2 ;;
 esac
