@@ -8,6 +8,8 @@
 #include "app/osnovn.h"
 #include "platform/datadir.h"
 #include "platform/singleinstance.h"
+#include "platform/terminationsignals.h"
+#include "platform/translations.h"
 #include "platform/webengineenv.h"
 
 namespace {
@@ -30,6 +32,7 @@ QIcon ProgramIcon() {
 int main(int argc, char** argv) {
     velmora::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    velmora::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     // The menu entry velmora.desktop: its StartupWMClass is the window class "Velmora" that the
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     const velmora::ProgramFiles files = velmora::LocateProgramFiles();
     velmora::SeedUserTable(files);
     velmora::TMainForm form(ToPath(files.dataDir), ToPath(files.tablePath));
+    velmora::CloseOnTerminationSignals(&form);
     form.show();
     return QApplication::exec();
 }

@@ -21,6 +21,13 @@ QString& Override() {
     return path;
 }
 
+// The web engine's environment is prepared before the QApplication exists, when
+// applicationDirPath() has nothing to go by yet; the kernel knows the executable all along.
+QString ExecutableDir() {
+    if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
 bool HoldsPages(const QString& dir) { return QFileInfo(QDir(dir).filePath(kStartPage)).isFile(); }
 
 QString UserTable(const QString& userDataDir) {
@@ -56,7 +63,7 @@ ProgramFiles LocateProgramFiles(const QString& exeDir, bool exeDirWritable,
 }
 
 ProgramFiles LocateProgramFiles() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString exeDir = ExecutableDir();
     ProgramFiles files =
         LocateProgramFiles(exeDir, QFileInfo(exeDir).isWritable(),
                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
@@ -82,8 +89,7 @@ bool SeedUserTable(const ProgramFiles& files) {
 
 QString DataDir() {
     if (!Override().isEmpty()) return Override();
-    static const QString dir = LocateProgramFiles().dataDir;
-    return dir;
+    return LocateProgramFiles().dataDir;
 }
 
 void SetDataDirOverride(const QString& path) { Override() = path; }

@@ -40,8 +40,9 @@ ProgramFiles LocateProgramFiles();
 // Returns true when a table file exists afterwards. Never overwrites an existing file.
 bool SeedUserTable(const ProgramFiles& files);
 
-// The folder that holds the program's shipped data (LocateProgramFiles().dataDir), looked up
-// once per process. Without a trailing separator.
+// The folder that holds the program's shipped data (LocateProgramFiles().dataDir). Without a
+// trailing separator. Works before the QApplication exists too (the web engine's environment is
+// prepared then).
 QString DataDir();
 
 // Makes DataDir() return path from now on (tests); an empty path restores the lookup.

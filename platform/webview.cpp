@@ -14,6 +14,8 @@
 
 #include "platform/engineview.h"
 #include "platform/popupwindow.h"
+#include "platform/smscounter.h"
+#include "platform/translitaction.h"
 #include "platform/webpage.h"
 
 namespace velmora {
@@ -36,6 +38,13 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
     profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     profile_->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    // Operator pages pick their language from this header; without it Chromium would derive
+    // it from the engine's locale alone.
+    profile_->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7"));
+    // Names of the .bdic files PrepareWebEngineEnvironment pointed the engine at. The engine
+    // maps a dictionary only once a text field is checked.
+    profile_->setSpellCheckLanguages({QStringLiteral("ru-RU"), QStringLiteral("en-US")});
+    profile_->setSpellCheckEnabled(true);
 
     QWebEngineSettings* settings = profile_->settings();
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
@@ -54,6 +63,8 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
         profile_.get(), [this] { return OpenPopup(); }, view_);
     page_->setAudioMuted(false);
     view_->setPage(page_);
+    InstallSmsCounter(profile_.get());
+    new TranslitAction(view_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,8 @@ class WebPage;
 // opens in a PopupWindow sharing the profile. Downloads go to the profile's download path
 // (the user's download folder) and the user is told where the file went. Images, video
 // without a user gesture and sound are on. The page title is never shown as a caption.
+// Every request asks for Russian first ("Accept-Language: ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7")
+// and text fields are spell-checked in Russian and English.
 //
 // The profile is created before the view's page and destroyed after it and after every
 // pop-up. Only one WebView may use a given storage path at a time.

@@ -1,19 +1,28 @@
 // Pictures of both pages of the main window, as a user sees them after start-up with the
 // shipped table and start page, written to <build>/screenshots/page0.png and page1.png, and
-// of the about box (about.png).
+// of the about box (about.png) and of the window's message boxes (box-*.png).
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "app/aboutbox.h"
 #include "app/osnovn.h"
@@ -79,7 +88,88 @@ private slots:
         QVERIFY(box.grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/about.png")));
     }
 
+    // The window's own message boxes, shown through its real code paths (no hooks):
+    // box-name.png (a refused name), box-unread.png (dat.fdf found unreadable at start),
+    // box-replace.png (the question before replacing it), box-save.png (a failed save).
+    void messageBoxes() {
+        {
+            TMainForm form(std::filesystem::path(program_.path().toStdString()));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("NameEd"))
+                ->setText(QStringLiteral("Имя|часть"));
+            bool answered = false;
+            AnswerNextBox(QStringLiteral("box-name.png"), QMessageBox::Ok, &answered);
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
+                              Qt::LeftButton);
+            QVERIFY(answered);
+            form.SetSaveFailurePrompt([](const QString&) { return false; });
+        }
+        {
+            QTemporaryDir unread;
+            QVERIFY(QDir().mkpath(unread.filePath("html")));
+            QCOMPARE(::mkfifo(QFile::encodeName(unread.filePath("dat.fdf")).constData(), 0644), 0);
+            TMainForm form(std::filesystem::path(unread.path().toStdString()));
+            bool answered = false;
+            AnswerNextBox(QStringLiteral("box-unread.png"), QMessageBox::Ok, &answered);
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+            form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("NameEd"))->setText(QStringLiteral("Новый"));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
+                              Qt::LeftButton);
+            answered = false;
+            AnswerNextBox(QStringLiteral("box-replace.png"), QMessageBox::No, &answered);
+            form.close();
+            QVERIFY(answered);
+        }
+        {
+            QTemporaryDir folder;
+            QVERIFY(QFile::copy(QStringLiteral(VELMORA_SHIPPED_TABLE), folder.filePath("dat.fdf")));
+            TMainForm form(std::filesystem::path(folder.path().toStdString()));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("NameEd"))->setText(QStringLiteral("Новый"));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
+                              Qt::LeftButton);
+            // No room for the new file: a limit on file sizes, lifted once the box is up.
+            struct rlimit old {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            struct rlimit small = old;
+            small.rlim_cur = 16;
+            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            bool answered = false;
+            AnswerNextBox(QStringLiteral("box-save.png"), QMessageBox::Discard, &answered,
+                          [&] { ::setrlimit(RLIMIT_FSIZE, &old); });
+            form.close();
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+            QVERIFY(answered);
+        }
+    }
+
 private:
+    // Waits for the next message box, saves its picture under name and presses answer.
+    void AnswerNextBox(const QString& name, QMessageBox::StandardButton answer, bool* answered,
+                       std::function<void()> before = {}) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        connect(timer, &QTimer::timeout, this, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            if (before) before();
+            QVERIFY(box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/") + name));
+            box->button(answer)->click();
+            *answered = true;
+        });
+        timer->start();
+    }
+
     QTemporaryDir program_;
     QTemporaryDir profile_;
 };

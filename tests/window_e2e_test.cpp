@@ -1,16 +1,21 @@
 // The main window with its real web view: buttons load pages served on 127.0.0.1, the start
 // page comes from the program folder, target=_blank stays in the view, and a cookie survives
-// a restart of the window.
+// a restart of the window; a terminating signal saves the table.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +24,7 @@
 #include "grid/text.h"
 #include "platform/errorbox.h"
 #include "platform/popupwindow.h"
+#include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
@@ -143,6 +149,32 @@ private slots:
         OpenWindow();  // the old window and its profile go first
         QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b3"), server_.url("/echo")));
         QCOMPARE(server_.lastRequestHeader("/echo", "Cookie"), QByteArray("velmora_e2e=kept"));
+        form_.reset();
+        QCOMPARE(errors_, QStringList());
+    }
+
+    // What a logout or a shutdown sends: the window closes the normal way and saves the row
+    // added just before. Last, since it changes dat.fdf.
+    void terminationSignalSavesTheAddedRow() {
+        OpenWindow();
+        velmora::CloseOnTerminationSignals(form_.get());
+        form_->findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+        auto* name = form_->findChild<QLineEdit*>(QStringLiteral("NameEd"));
+        auto* link = form_->findChild<QLineEdit*>(QStringLiteral("LinkEd"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Signal"));
+        link->setFocus();
+        QTest::keyClicks(link, server_.url("/two").toString());
+        QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("Button11")),
+                          Qt::LeftButton);
+
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        QTRY_VERIFY(!form_->isVisible());
+        QFile file(program_.filePath("dat.fdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.endsWith("Signal|" + server_.url("/two").toEncoded() + "|\r\n"),
+                 saved.constData());
         form_.reset();
         QCOMPARE(errors_, QStringList());
     }
