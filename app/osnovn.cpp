@@ -51,10 +51,14 @@ std::u16string LocalPage(const std::filesystem::path& programDir, const char* na
 }  // namespace
 
 TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, QWidget* parent)
+    : TMainForm(programDir, programDir / kTableFile, browser, parent) {}
+
+TMainForm::TMainForm(const std::filesystem::path& programDir,
+                     const std::filesystem::path& tablePath, Browser* browser, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TMainForm>()),
       program_dir_(programDir / ""),
-      table_path_(program_dir_ / kTableFile) {
+      table_path_(tablePath) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -276,6 +280,7 @@ void TMainForm::sButton1Click() {
 
 void TMainForm::Button9Click() {
     AboutBox box(this);
+    box.SetTablePath(PathToQString(table_path_));
     box.exec();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
-// page 1 ("Настройки") edits the operator table that dat.fdf in the program folder keeps.
+// page 1 ("Настройки") edits the operator table that dat.fdf keeps (beside the program, or in
+// the user's data folder when the program is installed; platform/datadir.h).
 
 #include <QWidget>
 
@@ -40,6 +41,10 @@ public:
     // window.
     explicit TMainForm(const std::filesystem::path& programDir, Browser* browser = nullptr,
                        QWidget* parent = nullptr);
+    // The same with the table kept elsewhere: pages from programDir/html, the table in
+    // tablePath (an installed program keeps it in the user's data folder).
+    TMainForm(const std::filesystem::path& programDir, const std::filesystem::path& tablePath,
+              Browser* browser = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
@@ -89,7 +94,7 @@ public:
 
     // The address behind button k, k in 1..8 (Windows-1251).
     const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
-    // The program folder, with a trailing separator.
+    // The folder of the program's pages, with a trailing separator.
     const std::filesystem::path& ProgramDir() const { return program_dir_; }
     // The operator table file read at start and written at close.
     const std::filesystem::path& TablePath() const { return table_path_; }

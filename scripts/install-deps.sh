@@ -21,6 +21,12 @@ packages=(
     xvfb xauth xfonts-base libgl1-mesa-dri fontconfig fonts-dejavu-core
     # The locales tool (ru_RU.UTF-8 is made below), GNU sort for the benchmarks, the formatter
     locales coreutils clang-format
+    # The icon's PNG sizes, rendered from its SVG at build time
+    librsvg2-bin
+    # The Debian packages (CPack's DEB generator, its dependency computation) and their checks:
+    # lintian, the desktop entry and AppStream validators, and the installed program driven
+    # from outside under Xvfb (xdotool, xprop; libx11-dev for the test's close request)
+    dpkg-dev fakeroot file lintian desktop-file-utils appstream xdotool x11-utils libx11-dev
 )
 locale_wanted="ru_RU.UTF-8"
 

@@ -89,6 +89,7 @@ private slots:
 
     void aboutBox() {
         velmora::AboutBox box;
+        box.SetTablePath(QStringLiteral("/home/user/.local/share/velmora/dat.fdf"));
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/about.png")));
