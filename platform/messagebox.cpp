@@ -20,6 +20,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpe
     if (caption.isEmpty()) caption = QStringLiteral("Velmora");
     auto box =
         std::make_unique<QMessageBox>(spec.icon, caption, spec.text, QMessageBox::NoButton, parent);
+    // Texts carry file names, which may look like markup.
+    box->setTextFormat(Qt::PlainText);
     if (!spec.informativeText.isEmpty()) box->setInformativeText(spec.informativeText);
     QMessageBox::StandardButtons all;
     for (const auto& [button, caption_text] : spec.buttons) all |= button;

@@ -49,6 +49,7 @@ void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
         QStringLiteral("Сертификат сайта %1 не прошёл проверку:\n%2\n\nОткрыть страницу всё равно?")
             .arg(error.url().host(), error.description()),
         QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);  // the description comes from the site's certificate
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
