@@ -11,7 +11,7 @@ BENCH_MIN_TIME ?= 0.05
 # Xvfb's default 8-bit screen is not enough for Qt's window tests.
 XVFB_RUN := xvfb-run -a -s "-screen 0 1920x1080x24"
 
-.PHONY: run test build bench fuzz format clean deps
+.PHONY: run test build package bench fuzz format clean deps
 
 deps:
 	@bash scripts/install-deps.sh
@@ -39,6 +39,11 @@ test: build
 	    echo "ctest --preset $$preset:"; \
 	    grep -E '^[0-9]+% tests passed|^Total Test time' build/$$preset/ctest.log; \
 	done
+
+# The Debian packages velmora and libvelmora-grid-dev, in build/default/packages/.
+package: build
+	cmake --build --preset default --target package
+	@ls build/default/packages/*.deb
 
 # FUZZ_SECONDS=600 make fuzz: every fuzz target for ten minutes each.
 fuzz: deps

@@ -1,5 +1,8 @@
 #include "app/aboutbox.h"
 
+#include <QDir>
+#include <QFontMetrics>
+
 #include "ui_aboutbox.h"
 
 namespace velmora {
@@ -14,5 +17,14 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 AboutBox::~AboutBox() = default;
 
 QString AboutBox::VersionText() const { return ui_->Version->text(); }
+
+void AboutBox::SetTablePath(const QString& path) {
+    table_path_ = path;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString line =
+        ui_->TablePath->fontMetrics().elidedText(shown, Qt::ElideMiddle, ui_->TablePath->width());
+    ui_->TablePath->setText(QStringLiteral("Таблица операторов:\n%1").arg(line));
+    ui_->TablePath->setToolTip(shown);
+}
 
 }  // namespace velmora

@@ -1,18 +1,44 @@
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <filesystem>
 
 #include "app/osnovn.h"
+#include "platform/datadir.h"
 #include "platform/singleinstance.h"
+#include "platform/terminationsignals.h"
+#include "platform/translations.h"
 #include "platform/webengineenv.h"
+
+namespace {
+
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The icon the build renders from data/velmora.svg, at every size it ships.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     velmora::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    velmora::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    // The menu entry velmora.desktop: its StartupWMClass is the window class "Velmora" that the
+    // application name gives, and Wayland matches the window to it by this name.
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QApplication::setWindowIcon(ProgramIcon());
 
     velmora::SingleInstance instance;
     if (!instance.TryLock()) {
@@ -21,8 +47,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    velmora::TMainForm form(std::filesystem::path(
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()));
+    // Installed, or in a folder it cannot write, the program keeps its table in the user's data
+    // folder, which starts as a copy of the shipped table.
+    const velmora::ProgramFiles files = velmora::LocateProgramFiles();
+    velmora::SeedUserTable(files);
+    velmora::TMainForm form(ToPath(files.dataDir), ToPath(files.tablePath));
+    velmora::CloseOnTerminationSignals(&form);
     form.show();
     return QApplication::exec();
 }

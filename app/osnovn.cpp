@@ -2,22 +2,28 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/aboutbox.h"
+#include "app/cellinput.h"
+#include "app/tablefile.h"
 #include "grid/text.h"
 #include "grid/types.h"
 #include "platform/browser.h"
 #include "platform/errorbox.h"
+#include "platform/messagebox.h"
+#include "platform/progressline.h"
 #include "platform/skin.h"
+#include "platform/windowkeys.h"
 #include "ui_osnovn.h"
 
 namespace velmora {
@@ -45,10 +51,14 @@ std::u16string LocalPage(const std::filesystem::path& programDir, const char* na
 }  // namespace
 
 TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, QWidget* parent)
+    : TMainForm(programDir, programDir / kTableFile, browser, parent) {}
+
+TMainForm::TMainForm(const std::filesystem::path& programDir,
+                     const std::filesystem::path& tablePath, Browser* browser, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TMainForm>()),
       program_dir_(programDir / ""),
-      table_path_(program_dir_ / kTableFile) {
+      table_path_(tablePath) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -73,6 +83,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, 
 
     ApplyGridSettings();
     ConnectHandlers();
+    // Keys and the load progress line live around the handlers; none of them calls one.
+    new WindowKeys(this, ui_->wb,
+                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
+    new ProgressLine(ui_->wb->view(), ui_->Panel2);
     Guarded(this, [this] { FormCreate(); })();
 }
 
@@ -113,6 +127,10 @@ void TMainForm::ConnectHandlers() {
     on(ui_->SetBTN, &TMainForm::SetBTNClick);
     on(ui_->sButton1, &TMainForm::sButton1Click);
     on(ui_->Button9, &TMainForm::Button9Click);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            Guarded(this, [this] { FormCommitData(); }));
+#endif
 }
 
 void TMainForm::CentreOnDesktop() {
@@ -130,13 +148,11 @@ QPushButton* TMainForm::OperatorButton(int32_t k) const {
 }
 
 void TMainForm::FormCreate() {
-    if (QFileInfo(PathToQString(table_path_)).isFile()) {
-        ui_->mStrGrid->LoadFromFile(table_path_, kSeparator);
-    }
+    LoadTable();
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
-    browser_->Navigate(LocalPage(program_dir_, "msms.htm"));
+    browser_->OpenLocalPage(LocalPage(program_dir_, "msms.htm"));
 }
 
 void TMainForm::SetBTNClick() {
@@ -172,30 +188,81 @@ void TMainForm::Button7Click() {
                            .toStdU16String());
 }
 
+void TMainForm::LoadTable() {
+    // Only a regular file is opened: a FIFO, a device or a folder named dat.fdf is reported
+    // without being read, and the grid keeps its initial state as for a missing file.
+    const TableFileProbe probe = ProbeTableFile(table_path_);
+    std::error_code error = probe.error;
+    if (probe.kind == TableFileProbe::kRegular) {
+        ui_->mStrGrid->LoadFromFile(table_path_, kSeparator, &error);
+    }
+    if (probe.Exists() && error && error != std::errc::no_such_file_or_directory) {
+        table_unread_ = true;
+        read_failure_cause_ = ReadFailureCause(probe, error);
+        start_notice_due_ = true;
+    }
+    saved_revision_ = ui_->mStrGrid->Revision();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Queued, so that the window is on screen under the notice.
+    if (start_notice_due_) QTimer::singleShot(0, this, [this] { ShowStartNotice(); });
+}
+
+void TMainForm::ShowStartNotice() {
+    // A window closed before the notice came up (a signal at start) says nothing.
+    if (!start_notice_due_ || !isVisible()) return;
+    start_notice_due_ = false;
+    AskMessageBox(this, UnreadTableNotice(PathToQString(table_path_), read_failure_cause_));
+}
+
+bool TMainForm::TableChanged() const { return ui_->mStrGrid->Revision() != saved_revision_; }
+
+bool TMainForm::SaveTable(std::error_code& error) {
+    if (!ui_->mStrGrid->SaveToFile(table_path_, kSeparator, &error)) return false;
+    saved_revision_ = ui_->mStrGrid->Revision();
+    table_unread_ = false;
+    return true;
+}
+
 void TMainForm::FormClose() {
-    while (!ui_->mStrGrid->SaveToFile(table_path_, kSeparator)) {
-        const QString text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1».")
-                                 .arg(PathToQString(table_path_));
-        if (!AskRetrySave(text)) return;
+    if (table_unread_ && (!TableChanged() || !AskReplaceUnreadTable())) return;
+    std::error_code error;
+    while (!SaveTable(error)) {
+        // Unchanged since it was read or last saved: closing loses nothing.
+        if (!TableChanged()) return;
+        if (!AskRetrySave(error)) return;
     }
 }
 
-bool TMainForm::AskRetrySave(const QString& text) {
-    if (save_failure_prompt_) return save_failure_prompt_(text);
-    QMessageBox box(QMessageBox::Critical, windowTitle(), text,
-                    QMessageBox::Retry | QMessageBox::Discard, this);
-    box.setInformativeText(
-        QStringLiteral("Прежний файл остался без изменений. Повторите попытку (например, "
-                       "освободив место на диске) или закройте программу без сохранения: "
-                       "изменения таблицы будут потеряны."));
-    box.button(QMessageBox::Retry)->setText(QStringLiteral("Повторить"));
-    box.button(QMessageBox::Discard)->setText(QStringLiteral("Закрыть без сохранения"));
-    box.setDefaultButton(QMessageBox::Retry);
-    return box.exec() == QMessageBox::Retry;
+void TMainForm::FormCommitData() {
+    if (table_unread_) return;
+    std::error_code error;
+    SaveTable(error);
+}
+
+bool TMainForm::AskReplaceUnreadTable() {
+    return AskMessageBox(this, ReplaceUnreadTableQuestion(PathToQString(table_path_),
+                                                          read_failure_cause_)) == QMessageBox::Yes;
+}
+
+bool TMainForm::AskRetrySave(std::error_code error) {
+    const MessageBoxSpec box = SaveFailureBox(PathToQString(table_path_), error);
+    if (save_failure_prompt_) return save_failure_prompt_(box.text);
+    return AskMessageBox(this, box) == QMessageBox::Retry;
 }
 
 void TMainForm::Button11Click() {
-    std::string text = Utf16ToCp1251(ui_->NameEd->text().toStdU16String());
+    const QString name = ui_->NameEd->text();
+    if (const std::optional<NameRefusal> refusal = CheckName(name)) {
+        AskMessageBox(this, NameRefusalBox(*refusal));
+        ui_->NameEd->setFocus(Qt::OtherFocusReason);
+        ui_->NameEd->setSelection(static_cast<int>(refusal->index),
+                                  static_cast<int>(refusal->length));
+        return;
+    }
+    std::string text = Utf16ToCp1251(name.toStdU16String());
     text += kSeparator;
     text += AddressToCell(ui_->LinkEd->text());
     // A grid left one column wide by an empty dat.fdf would keep the address beyond its last
@@ -207,22 +274,14 @@ void TMainForm::Button11Click() {
 void TMainForm::Button12Click() { ui_->mStrGrid->DeleteRows(ui_->mStrGrid->Row(), 1); }
 
 void TMainForm::sButton1Click() {
-    browser_->Navigate(LocalPage(program_dir_, "spisok.htm"));
+    browser_->OpenLocalPage(LocalPage(program_dir_, "spisok.htm"));
     ui_->pg->setCurrentIndex(0);
 }
 
 void TMainForm::Button9Click() {
     AboutBox box(this);
+    box.SetTablePath(PathToQString(table_path_));
     box.exec();
-}
-
-std::string TMainForm::AddressToCell(const QString& address) {
-    const std::u16string typed = address.toStdU16String();
-    std::string cell = Utf16ToCp1251(typed);
-    if (Cp1251ToUtf16(cell) == typed) return cell;
-    const QUrl url = QUrl::fromUserInput(address.trimmed());
-    if (!url.isValid()) return cell;
-    return url.toEncoded().toStdString();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
-// page 1 ("Настройки") edits the operator table that dat.fdf in the program folder keeps.
+// page 1 ("Настройки") edits the operator table that dat.fdf keeps (beside the program, or in
+// the user's data folder when the program is installed; platform/datadir.h).
 
 #include <QWidget>
 
@@ -11,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 class QCloseEvent;
 class QPushButton;
+class QShowEvent;
 
 namespace velmora {
 
@@ -28,8 +31,8 @@ class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // Asked when the table could not be saved at close: text names the file; the answer is true
-    // to try again, false to close without saving.
+    // Asked when the table could not be saved at close: text names the file and the cause; the
+    // answer is true to try again, false to close without saving.
     using SaveFailurePrompt = std::function<bool(const QString& text)>;
 
     // Builds the window from its description and runs FormCreate. programDir is the folder of
@@ -38,13 +41,20 @@ public:
     // window.
     explicit TMainForm(const std::filesystem::path& programDir, Browser* browser = nullptr,
                        QWidget* parent = nullptr);
+    // The same with the table kept elsewhere: pages from programDir/html, the table in
+    // tablePath (an installed program keeps it in the user's data folder).
+    TMainForm(const std::filesystem::path& programDir, const std::filesystem::path& tablePath,
+              Browser* browser = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
     // shows the error box.
 
-    // Loads dat.fdf when it exists, refreshes the buttons, shows page 0, switches the skin on and
-    // opens the local start page, in that order.
+    // Loads dat.fdf when it is a regular file, refreshes the buttons, shows page 0, switches the
+    // skin on and opens the local start page, in that order. A dat.fdf that exists but could
+    // not be read whole (no permission, a read error, a folder, FIFO or device) is named with
+    // the cause in a notice shown once after the window appears, and from then on is not
+    // replaced without the user's agreement. A missing one is not mentioned.
     void FormCreate();
     // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
     // otherwise it is hidden and keeps its old address.
@@ -62,10 +72,18 @@ public:
     // Navigates to http://<maker's host>/sms.php.
     void Button7Click();
     // Saves the whole grid to dat.fdf. On failure asks through the save-failure prompt (a
-    // message box by default) whether to retry; the old file stays as it was.
+    // message box naming the cause by default) whether to retry; the old file stays as it
+    // was. No question when the table has not changed since it was read or last saved: then
+    // nothing would be lost. A dat.fdf that could not be read at start is replaced only when
+    // the table has changed and the user agrees; otherwise it is left as it is.
     void FormClose();
-    // Appends the row NameEd + "|" + LinkEd; widens a grid narrower than two columns to three
-    // first.
+    // The desktop session is about to end: saves the table as FormClose does, without asking
+    // and without closing; an unread dat.fdf is left to the question at close.
+    void FormCommitData();
+    // Appends the row NameEd + "|" + LinkEd (the address as AddressToCell stores it); widens a
+    // grid narrower than two columns to three first. A name the table file cannot carry (see
+    // CheckName) is refused in a message that names the character: nothing is stored and both
+    // boxes keep their text, the character selected in NameEd.
     void Button11Click();
     // Deletes the row under the selection cursor.
     void Button12Click();
@@ -76,7 +94,7 @@ public:
 
     // The address behind button k, k in 1..8 (Windows-1251).
     const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
-    // The program folder, with a trailing separator.
+    // The folder of the program's pages, with a trailing separator.
     const std::filesystem::path& ProgramDir() const { return program_dir_; }
     // The operator table file read at start and written at close.
     const std::filesystem::path& TablePath() const { return table_path_; }
@@ -90,19 +108,25 @@ public:
         save_failure_prompt_ = std::move(prompt);
     }
 
-    // The cell text stored for an address typed into LinkEd: its Windows-1251 bytes when the
-    // code page holds every character, otherwise the address's percent-encoded ASCII form (IDNA
-    // host), which opens the same page.
-    static std::string AddressToCell(const QString& address);
+    // True when dat.fdf existed at start but could not be read whole, until the table is
+    // saved over it.
+    bool TableUnread() const { return table_unread_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ConnectHandlers();
     void ApplyGridSettings();
     void CentreOnDesktop();
-    bool AskRetrySave(const QString& text);
+    void LoadTable();
+    void ShowStartNotice();
+    // The table has changed since it was read or last saved.
+    bool TableChanged() const;
+    bool SaveTable(std::error_code& error);
+    bool AskReplaceUnreadTable();
+    bool AskRetrySave(std::error_code error);
 
     std::unique_ptr<Ui::TMainForm> ui_;
     SkinManager* smc_ = nullptr;
@@ -111,6 +135,10 @@ private:
     std::filesystem::path table_path_;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     SaveFailurePrompt save_failure_prompt_;
+    bool table_unread_ = false;
+    QString read_failure_cause_;  // why dat.fdf could not be read, while table_unread_
+    bool start_notice_due_ = false;
+    uint64_t saved_revision_ = 0;  // the grid's revision after the load or the last save
 };
 
 }  // namespace velmora

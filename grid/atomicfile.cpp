@@ -1,15 +1,22 @@
 #include "grid/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -19,21 +26,14 @@ namespace fs = std::filesystem;
 
 // Room left in a file name for the temporary's prefix and suffix (NAME_MAX is 255).
 constexpr size_t kMaxBaseLength = 200;
+// As many links as the kernel follows in one path before it reports a loop.
+constexpr int kMaxLinks = 40;
+constexpr size_t kSuffixLength = 8;
+constexpr std::string_view kTempEnd = ".tmp";
 
-fs::path ResolveTarget(const fs::path& target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) return resolved;
-    }
-    return target;
-}
-
-fs::path FolderOf(const fs::path& file) {
-    fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
+// The caller's file-system uid, the one the kernel checks file access against (it differs from
+// the effective uid after setfsuid). An invalid uid changes nothing and returns the current one.
+uid_t FileSystemUid() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }
 
 std::string UniqueSuffix() {
     static std::atomic<uint64_t> counter{0};
@@ -43,21 +43,71 @@ std::string UniqueSuffix() {
     uint64_t mix = (now ^ (static_cast<uint64_t>(::getpid()) << 32) ^ (n * 0x9E3779B97F4A7C15ULL));
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string out;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < kSuffixLength; ++i) {
         out += kDigits[mix % 36];
         mix /= 36;
     }
     return out;
 }
 
-bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
+// ".NAME." for the target NAME: the start of every temporary of its saves.
+std::string TempPrefix(const std::string& name) {
+    return "." + name.substr(0, std::min(name.size(), kMaxBaseLength)) + ".";
+}
+
+std::string TempName(const std::string& prefix) {
+    return prefix + std::to_string(::getpid()) + "-" + UniqueSuffix() + std::string(kTempEnd);
+}
+
+// The pid in a temporary's name "PREFIX PID-XXXXXXXX.tmp", or 0 when the name has another form.
+pid_t TempOwner(std::string_view entry, std::string_view prefix) {
+    if (!entry.starts_with(prefix) || !entry.ends_with(kTempEnd)) return 0;
+    entry.remove_prefix(prefix.size());
+    entry.remove_suffix(kTempEnd.size());
+    if (entry.size() < kSuffixLength + 2 || entry[entry.size() - kSuffixLength - 1] != '-')
+        return 0;
+    for (const char c : entry.substr(entry.size() - kSuffixLength))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return 0;
+    entry.remove_suffix(kSuffixLength + 1);
+    if (entry.size() > 9) return 0;
+    pid_t pid = 0;
+    for (const char c : entry) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// Whether the process may still be running. Another user's process answers EPERM: alive.
+bool MayBeAlive(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Pushes the components of path so that the first is at the back; empty ones and "." go.
+void PushComponents(std::vector<std::string>& pending, std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_back(std::move(*it));
+}
 
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(fs::path target, size_t buffer_size)
     : target_(std::move(target)), buffer_size_(buffer_size == 0 ? 1 : buffer_size) {}
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+}
 
 void AtomicFileWriter::Fail(const char* step, const fs::path& path, int err) {
     if (error_) return;
@@ -65,41 +115,266 @@ void AtomicFileWriter::Fail(const char* step, const fs::path& path, int err) {
     error_text_ = std::string(step) + " " + path.string() + ": " + error_.message();
 }
 
-bool AtomicFileWriter::Open() {
-    if (fd_ >= 0 || committed_ || error_) return false;
-    target_ = ResolveTarget(target_);
-    const fs::path folder = FolderOf(target_);
-    std::string base = target_.filename().string();
-    if (base.empty()) {
-        Fail("create", target_, EISDIR);
+fs::path AtomicFileWriter::Folder() const {
+    const fs::path folder = target_.parent_path();
+    return folder.empty() ? fs::path("/") : folder;
+}
+
+// Walks the target's path one component at a time, as the kernel does, so that every symbolic
+// link on the way can be checked against the protected_symlinks rule before it is followed.
+// Leaves target_ absolute and free of links; its last component may not exist yet.
+bool AtomicFileWriter::ResolveTarget() {
+    const std::string given = target_.string();
+    if (given.empty()) {
+        Fail("open", target_, ENOENT);
         return false;
     }
-    if (base.size() > kMaxBaseLength) base.resize(kMaxBaseLength);
+    std::string resolved;  // "" stands for "/"; otherwise "/a/b", without a trailing slash
+    if (given[0] != '/') {
+        std::error_code ec;
+        resolved = fs::current_path(ec).string();
+        if (ec) {
+            Fail("open", target_, ec.value());
+            return false;
+        }
+        if (resolved == "/") resolved.clear();
+    }
+    std::vector<std::string> pending;
+    PushComponents(pending, given);
+    // "a/", "a/." and "a/.." name folders, which a save never replaces.
+    const std::string_view last = std::string_view(given).substr(given.rfind('/') + 1);
+    if (pending.empty() || last.empty() || last == "." || last == "..") {
+        Fail("replace", target_, EISDIR);
+        return false;
+    }
+    const uid_t follower = FileSystemUid();
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == "..") {
+            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+            continue;
+        }
+        std::string next = resolved + "/" + part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            if (errno == ENOENT && pending.empty()) {  // a new file
+                resolved = std::move(next);
+                break;
+            }
+            Fail("open", next, errno);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = std::move(next);
+            continue;
+        }
+        if (++links > kMaxLinks) {
+            Fail("follow the symbolic links of", target_, ELOOP);
+            return false;
+        }
+        const std::string folder = resolved.empty() ? "/" : resolved;
+        struct stat in {};
+        if (::stat(folder.c_str(), &in) != 0) {
+            Fail("open", folder, errno);
+            return false;
+        }
+        if ((in.st_mode & S_IWOTH) != 0 && st.st_uid != follower && st.st_uid != in.st_uid) {
+            Fail("follow the symbolic link (in a folder anyone may write, owned by another user)",
+                 next, EACCES);
+            return false;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(next.c_str(), link, sizeof link);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof link) {
+            Fail("follow the symbolic link", next, n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        if (n == 0) {
+            Fail("follow the symbolic link", next, ENOENT);
+            return false;
+        }
+        if (link[0] == '/') resolved.clear();
+        PushComponents(pending, std::string_view(link, static_cast<size_t>(n)));
+    }
+    target_ = resolved.empty() ? fs::path("/") : fs::path(resolved);
+    name_ = resolved.empty() ? std::string() : target_.filename().string();
+    return true;
+}
 
-    struct stat old {};
-    const bool replacing = ::stat(target_.c_str(), &old) == 0 && IsRegular(old);
+// Refuses what a plain open for writing would refuse, and anything that is not a regular file.
+// The open is the test itself (it knows every rule: modes, ACLs, capabilities, read-only mounts,
+// immutable files, a running program); it neither truncates nor blocks.
+bool AtomicFileWriter::CheckTarget(struct stat& old, bool& replacing) {
+    replacing = false;
+    const fs::path folder = Folder();
+    dir_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) {
+        Fail("open the folder", folder, errno);
+        return false;
+    }
+    if (name_.empty()) {
+        Fail("replace", target_, EISDIR);
+        return false;
+    }
+    struct stat st {};
+    if (::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        Fail("open", target_, errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {  // it was not a link a moment ago
+        Fail("replace", target_, ELOOP);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Fail("replace", target_, EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Fail("replace (not a regular file)", target_, ENOTSUP);
+        return false;
+    }
+    const int fd =
+        ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail("open for writing", target_, errno);
+        return false;
+    }
+    const bool stated = ::fstat(fd, &old) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!stated) {
+        Fail("open", target_, err);
+        return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        Fail("replace (not a regular file)", target_, ENOTSUP);
+        return false;
+    }
+    replacing = true;
+    return true;
+}
 
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = folder / ("." + base + "." + UniqueSuffix() + ".tmp");
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Temporaries of this target's earlier saves whose writer died (killed mid-save, power lost).
+// A live writer holds a lock on its temporary from before the file has a name, and its pid is
+// in the name for the moment a named temporary exists before it is locked; both must show it
+// gone. The name is checked to still name the locked file just before it is removed.
+void AtomicFileWriter::RemoveStaleTemporaries() {
+    const int list_fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0) return;
+    DIR* dir = ::fdopendir(list_fd);
+    if (dir == nullptr) {
+        ::close(list_fd);
+        return;
+    }
+    const std::string prefix = TempPrefix(name_);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = TempOwner(entry->d_name, prefix);
+        if (pid <= 0 || (pid != ::getpid() && MayBeAlive(pid))) continue;
+        struct stat seen {};
+        if (::fstatat(dir_fd_, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(seen.st_mode))
+            continue;
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(dir_fd_, entry->d_name, O_RDONLY | kFlags);
+        if (fd < 0) fd = ::openat(dir_fd_, entry->d_name, O_WRONLY | kFlags);
+        if (fd < 0) continue;
+        struct stat locked {};
+        struct stat again {};
+        if (::fstat(fd, &locked) == 0 && SameFile(seen, locked) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir_fd_, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(again, locked))
+            (void)::unlinkat(dir_fd_, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+bool AtomicFileWriter::CreateTemporary() {
+    // An unnamed file can be given a name only through /proc (or with a capability).
+    if (allow_unnamed_ && ::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
-            temp_ = std::move(candidate);
-            break;
+            (void)::flock(fd_, LOCK_EX);
+            return true;
         }
-        if (errno != EEXIST && errno != EINTR) {
-            Fail("create a temporary file in", folder, errno);
+        // Without unnamed files (an older kernel reads O_TMPFILE as O_DIRECTORY) a named one
+        // does; any other cause is the folder's and fails the named one too.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            Fail("create a temporary file in", Folder(), errno);
             return false;
         }
     }
-    if (fd_ < 0) {
-        Fail("create a temporary file in", folder, EEXIST);
-        return false;
+    const std::string prefix = TempPrefix(name_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = TempName(prefix);
+        const int fd = ::openat(dir_fd_, candidate.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            temp_name_ = std::move(candidate);
+            temp_ = Folder() / temp_name_;
+            (void)::flock(fd_, LOCK_EX);
+            return true;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            Fail("create a temporary file in", Folder(), errno);
+            return false;
+        }
     }
+    Fail("create a temporary file in", Folder(), EEXIST);
+    return false;
+}
+
+// Gives the unnamed temporary a name beside the target, for the rename.
+bool AtomicFileWriter::NameTemporary() {
+    const std::string prefix = TempPrefix(name_);
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = TempName(prefix);
+        int rc = ::linkat(AT_FDCWD, proc, dir_fd_, candidate.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT)
+            rc = ::linkat(fd_, "", dir_fd_, candidate.c_str(), AT_EMPTY_PATH);
+        if (rc == 0) {
+            temp_name_ = std::move(candidate);
+            temp_ = Folder() / temp_name_;
+            return true;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            Fail("name the temporary file in", Folder(), errno);
+            return false;
+        }
+    }
+    Fail("name the temporary file in", Folder(), EEXIST);
+    return false;
+}
+
+bool AtomicFileWriter::Open() {
+    if (fd_ >= 0 || committed_ || error_) return false;
+    struct stat old {};
+    bool replacing = false;
+    if (!ResolveTarget() || !CheckTarget(old, replacing)) return false;
+    RemoveStaleTemporaries();
+    if (!CreateTemporary()) return false;
     if (replacing) {
-        // Best effort: a file system without modes or owners still takes the new content.
+        // The owner must stay: where it cannot (another user's file, saved without the right
+        // to give files away), replacing the file would take it from its owner. The owner goes
+        // first, since a change of owner clears the set-id bits.
+        struct stat made {};
+        if (::fstat(fd_, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid))
+            (void)::fchown(fd_, old.st_uid, old.st_gid);
+        if (::fstat(fd_, &made) == 0 && made.st_uid != old.st_uid) {
+            Fail("replace (it belongs to another user)", target_, EACCES);
+            Discard();
+            return false;
+        }
+        // Best effort for the mode: a file system without modes still takes the new content.
         (void)::fchmod(fd_, old.st_mode & 07777);
-        if (::geteuid() == 0) (void)::fchown(fd_, old.st_uid, old.st_gid);
     }
     // Not zeroed: pages the table does not reach are never touched.
     buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
@@ -113,11 +388,11 @@ bool AtomicFileWriter::WriteAll(const char* data, size_t size) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("write", temp_, errno);
+            Fail("write", temp_.empty() ? Folder() : temp_, errno);
             return false;
         }
         if (n == 0) {  // no progress and no reason: treat as a full device
-            Fail("write", temp_, ENOSPC);
+            Fail("write", temp_.empty() ? Folder() : temp_, ENOSPC);
             return false;
         }
         data += n;
@@ -155,20 +430,31 @@ bool AtomicFileWriter::Commit() {
         return false;
     }
     FlushBuffer();
-    if (!error_ && ::fsync(fd_) != 0) Fail("sync", temp_, errno);
+    if (!error_ && ::fsync(fd_) != 0) Fail("sync", temp_.empty() ? Folder() : temp_, errno);
+    if (!error_ && temp_name_.empty()) NameTemporary();
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) Fail("close", temp_, errno);
-    if (!error_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace", target_, errno);
+    if (::close(fd) != 0) Fail("close", temp_.empty() ? Folder() : temp_, errno);
+    if (!error_) {
+        // Between Open and now the target may have been swapped for something a save must not
+        // replace; the rename itself would take a FIFO or a device away.
+        struct stat now {};
+        if (::fstatat(dir_fd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISREG(now.st_mode))
+            Fail("replace (not a regular file)", target_, S_ISDIR(now.st_mode) ? EISDIR : ENOTSUP);
+    }
+    if (!error_ && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0)
+        Fail("replace", target_, errno);
     if (error_) {
         Discard();
         return false;
     }
     temp_.clear();
+    temp_name_.clear();
     committed_ = true;
 
     // The rename is done: the target holds the new content whatever the folder sync says, so
     // a failure here (some file systems cannot sync folders) is not a failed save.
-    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
@@ -181,10 +467,9 @@ void AtomicFileWriter::Discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    if (!temp_name_.empty() && dir_fd_ >= 0) (void)::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+    temp_name_.clear();
+    temp_.clear();
     used_ = 0;
 }
 

@@ -2,9 +2,45 @@
 
 // AtomicFileWriter: replaces a file so that readers see either the old content or the whole
 // new one, never a part. The bytes go to a temporary file in the target's folder, which is
-// flushed, synced and closed and only then renamed over the target; the folder is synced
-// after the rename. Any failure on the way removes the temporary and leaves the target as it
-// was.
+// flushed, synced and only then put in the target's place; the folder is synced after that.
+// Any failure on the way removes the temporary and leaves the target as it was.
+//
+// It replaces only what a plain open for writing by the same user could write, and only a
+// regular file. Open() reports the cause in Error():
+//
+//   target                                             Open()
+//   -------------------------------------------------  ---------------------------------------
+//   a regular file the user may write                  succeeds: the file is replaced
+//   no file yet, in a folder the user may write        succeeds: the file is created
+//   a file the user may not write (0400 when not root) fails: permission_denied
+//   a writable file of another user (not as root)      fails: permission_denied (the replaced
+//                                                        file would change its owner)
+//   a folder, also behind a symbolic link, or "a/"     fails: is_a_directory
+//   a FIFO, device or socket, also behind a link       fails: not_supported
+//   a symbolic link loop (more than 40 links)          fails: too_many_symbolic_link_levels
+//   a link in a world-writable folder that belongs     fails: permission_denied
+//     neither to the saver nor to the folder's owner
+//   a folder the user may not write                    fails: permission_denied
+//   a read-only file system                            fails: read_only_file_system
+//   a missing folder on the way                        fails: no_such_file_or_directory
+//
+// Writing and committing add no_space_on_device, file_too_large, io_error and EDQUOT (the
+// user's disk quota is used up; std::errc has no name for it).
+//
+// Symbolic links, in the last component and in the folders above it, are followed so that the
+// file they name is replaced, except the one kind the kernel's protected_symlinks rule refuses:
+// a link in a world-writable folder is followed only when it belongs to the saver or to the
+// folder's owner (so a link planted in /tmp cannot aim anyone's save, root's included, at a
+// file of the planter's choice).
+//
+// A save killed at any moment leaves nothing that outlives the next save of the same file. The
+// temporary is an unnamed file (O_TMPFILE), which vanishes with the process; it gets a name
+// only for the rename over the target. Where the file system has no unnamed files the
+// temporary is named from the start. A named temporary is ".NAME.PID-XXXXXXXX.tmp", locked by
+// its writer, and the next Open of NAME removes every such file whose writer is gone (no one
+// holds its lock, and the process PID has ended or is the saving one itself).
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstring>
@@ -28,10 +64,15 @@ public:
     // Discards an uncommitted temporary.
     ~AtomicFileWriter();
 
-    // Creates the temporary (O_CREAT | O_EXCL, mode 0666 less the umask, or the permission
-    // bits of the file it will replace). A symbolic link as target is followed, so the file it
-    // names is replaced. Returns false, with Error set, when the temporary cannot be made.
+    // Checks the target (see the table above), removes stale temporaries of earlier saves of
+    // it and creates this save's temporary (mode 0666 less the umask, or the permission bits and
+    // owner of the file it will replace). Returns false, with Error set, when the target may not
+    // be replaced or no temporary can be made; nothing is left behind then.
     bool Open();
+
+    // Whether Open may make an unnamed temporary (on by default). Off, every temporary is a
+    // named one, as on file systems without unnamed files. Call before Open.
+    void SetUnnamedTemporary(bool allowed) { allow_unnamed_ = allowed; }
 
     // Buffers bytes for the temporary; full buffers are written at once. After a failure
     // further appends are ignored and Commit returns false.
@@ -61,8 +102,9 @@ public:
     std::error_code Error() const { return error_; }
     const std::string& ErrorText() const { return error_text_; }
 
+    // The file that is replaced: after Open, the target with every symbolic link resolved.
     const std::filesystem::path& Target() const { return target_; }
-    // The temporary's path while one exists, else empty.
+    // The temporary's path while a named one exists, else empty (an unnamed temporary has none).
     const std::filesystem::path& TempPath() const { return temp_; }
 
 private:
@@ -70,9 +112,19 @@ private:
     void FlushBuffer();
     bool WriteAll(const char* data, size_t size);
     void Fail(const char* step, const std::filesystem::path& path, int err);
+    bool ResolveTarget();
+    bool CheckTarget(struct stat& old, bool& replacing);
+    void RemoveStaleTemporaries();
+    bool CreateTemporary();
+    bool NameTemporary();
+    std::filesystem::path Folder() const;
 
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    std::filesystem::path temp_;  // the named temporary's path, if any
+    std::string name_;            // the target's name inside its folder
+    std::string temp_name_;       // the named temporary's name inside the folder, if any
+    int dir_fd_ = -1;             // the target's folder (O_PATH)
+    bool allow_unnamed_ = true;
     std::unique_ptr<char[]> buffer_;  // allocated by Open
     size_t buffer_size_;
     size_t capacity_ = 0;

@@ -246,10 +246,20 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
     int32_t row = -1;
     int32_t widest = 0;
     try {
-        // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for one forever.
-        FileDescriptor file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        // What is not a regular file is not even opened: opening a device may act on it (a
+        // tape rewinds, a line waits for its carrier). The open itself must not wait either
+        // (O_NONBLOCK: a FIFO put in place since would wait for a writer forever), and the
+        // type is checked again on what was opened.
         struct stat st {};
-        if (file.get() < 0) {
+        const bool stated = ::stat(FileName.c_str(), &st) == 0;
+        FileDescriptor file(
+            stated && !S_ISREG(st.st_mode)
+                ? -1
+                : ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (stated && !S_ISREG(st.st_mode)) {
+            cause = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                             : std::errc::not_supported);
+        } else if (file.get() < 0) {
             cause = std::error_code(errno, std::generic_category());
         } else if (::fstat(file.get(), &st) != 0) {
             cause = std::error_code(errno, std::generic_category());

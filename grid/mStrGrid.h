@@ -89,7 +89,10 @@ public:
     // renamed over it. Returns true when FileName now holds the whole table; on any failure the
     // old file is left exactly as it was, no temporary remains, and Error (when given) receives
     // the cause (std::errc::permission_denied, no_space_on_device, file_too_large,
-    // read_only_file_system, ...).
+    // read_only_file_system, ...). Only a regular file the saver may write is replaced, as
+    // AtomicFileWriter (grid/atomicfile.h) lists: a folder gives is_a_directory, a FIFO or
+    // device not_supported, a link loop too_many_symbolic_link_levels, a read-only file,
+    // another user's file or a link planted in a world-writable folder permission_denied.
     bool SaveToFile(const std::filesystem::path& FileName, std::string_view Separator,
                     std::error_code* Error = nullptr) const;
     // Reads the file line by line into rows 0, 1, ... (empty lines skipped) through ModifyRow,
@@ -101,7 +104,9 @@ public:
     //
     // Error, when given, is cleared when the whole file was read and otherwise receives why it
     // was not: no_such_file_or_directory, permission_denied, is_a_directory, not_supported (a
-    // FIFO, device or socket), not_enough_memory, or the error of the failed read.
+    // FIFO, device or socket, which is not even opened), not_enough_memory, the error of the
+    // failed read (io_error, ...), or any other error of the open as it is (such as
+    // too_many_symbolic_link_levels for a link loop).
     void LoadFromFile(const std::filesystem::path& FileName, std::string_view Separator,
                       std::error_code* Error = nullptr);
 

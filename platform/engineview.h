@@ -10,8 +10,11 @@ class QMenu;
 
 namespace velmora {
 
-// The QWebEngineView inside WebView. Its context menu is the engine's standard one; on an
-// editable field the actions given to AddEditableFieldAction come first, above a separator.
+// The QWebEngineView inside WebView. Its context menu is the engine's standard one. On an
+// editable field the spelling suggestions for a misspelled word come first, then the actions
+// given to AddEditableFieldAction, each group closed by a separator:
+//   "превет" -> привет, привета, ... | Транслитерировать | Отменить, Повторить, ...
+//   "привет" -> Транслитерировать | Отменить, Повторить, ...
 class EngineView : public QWebEngineView {
     Q_OBJECT
 

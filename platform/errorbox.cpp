@@ -28,6 +28,8 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
     QString caption = QGuiApplication::applicationDisplayName();
     if (caption.isEmpty()) caption = QStringLiteral("Velmora");
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+    // Errors quote addresses from the table, which may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/strgridmodel.h"
 
+#include <algorithm>
+
 #include "grid/mStrGrid.h"
 #include "grid/text.h"
 
@@ -55,5 +57,24 @@ void StrGridModel::CellChanged(int column, int row) {
     const QModelIndex i = index(row, column);
     if (i.isValid()) emit dataChanged(i, i, {Qt::DisplayRole});
 }
+
+void StrGridModel::RowsChanged(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, grid_->RowCount() - 1);
+    if (first > last) return;
+    emit dataChanged(index(first, 0), index(last, grid_->ColCount() - 1));
+}
+
+void StrGridModel::BeginInsertRows(int first, int last) {
+    beginInsertRows(QModelIndex(), first, last);
+}
+
+void StrGridModel::EndInsertRows() { endInsertRows(); }
+
+void StrGridModel::BeginRemoveRows(int first, int last) {
+    beginRemoveRows(QModelIndex(), first, last);
+}
+
+void StrGridModel::EndRemoveRows() { endRemoveRows(); }
 
 }  // namespace velmora

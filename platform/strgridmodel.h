@@ -10,7 +10,13 @@ class TmStrGrid;
 // shown as its Windows-1251 text converted to UTF-16. Fixed cells (rows below FixedRows and
 // columns below FixedCols) are enabled but not selectable and say so in FixedCellRole; no
 // cell is editable. The model does not notice changes made to the grid behind its back:
-// whoever changes the grid calls Reset (sizes) or CellChanged (one text).
+// whoever changes the grid tells it what changed, so that the views keep their selection and
+// scroll position where they can:
+//
+//   model.BeginInsertRows(n, n); grid.AddRow(...); model.EndInsertRows();     // rows appended
+//   model.BeginRemoveRows(i, i); grid.DeleteRows(i, 1); model.EndRemoveRows(); // rows removed
+//   model.RowsChanged(i, n - 1);   // texts of rows inside the size changed
+//   model.Reset();                 // anything else (loads, sizes, fixed counts)
 class StrGridModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -32,6 +38,15 @@ public:
     void Reset();
     // Tells the views that the text of one cell inside the current size has changed.
     void CellChanged(int column, int row);
+    // Tells the views that the texts (or fixed state) of rows first..last, clamped to the
+    // current size, have changed; nothing when the range is empty.
+    void RowsChanged(int first, int last);
+    // Bracket a grid change that inserts rows first..last (the grid grows by their number) or
+    // removes them (the rows below move up); the grid changes between the two calls.
+    void BeginInsertRows(int first, int last);
+    void EndInsertRows();
+    void BeginRemoveRows(int first, int last);
+    void EndRemoveRows();
 
     TmStrGrid& grid() const { return *grid_; }
 

@@ -85,12 +85,17 @@ StrGridView::StrGridView(QWidget* parent)
     }
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
-    Refresh();
+    ShowGrid();
 }
 
 StrGridView::~StrGridView() = default;
 
 void StrGridView::Refresh() {
+    ++revision_;
+    ShowGrid();
+}
+
+void StrGridView::ShowGrid() {
     model_->Reset();
     ApplyColumnWidths();
     const QModelIndex current = model_->index(grid_.Row(), grid_.Col());
@@ -100,21 +105,59 @@ void StrGridView::Refresh() {
 
 template <class Op>
 void StrGridView::Changing(Op&& op) {
+    ++revision_;
     try {
         op();
     } catch (...) {
-        Refresh();
+        ShowGrid();
         throw;
     }
-    Refresh();
+    ShowGrid();
 }
 
 void StrGridView::AddRow(std::string_view text, char separator) {
-    Changing([&] { grid_.AddRow(text, separator); });
+    const int32_t row = grid_.RowCount();
+    if (row == INT32_MAX) {
+        Changing([&] { grid_.AddRow(text, separator); });  // refused: throws
+        return;
+    }
+    ++revision_;
+    model_->BeginInsertRows(row, row);
+    try {
+        grid_.AddRow(text, separator);
+    } catch (...) {
+        model_->EndInsertRows();
+        ShowGrid();
+        throw;
+    }
+    model_->EndInsertRows();
 }
 
 void StrGridView::DeleteRows(int32_t index, int32_t count) {
-    Changing([&] { grid_.DeleteRows(index, count); });
+    const int32_t rows = grid_.RowCount();
+    if (index < 0 || index >= rows || count < 0) {
+        Changing([&] { grid_.DeleteRows(index, count); });  // refused: throws
+        return;
+    }
+    count = std::min(count, rows - index);
+    if (count == 0) return;
+    ++revision_;
+    const int32_t fixedRows = grid_.FixedRows();
+    // RowCount never drops below 1: deleting every row keeps row 0, filled from below the end.
+    const int32_t removed = std::min(count, rows - 1);
+    if (removed > 0) model_->BeginRemoveRows(index, index + removed - 1);
+    try {
+        grid_.DeleteRows(index, count);
+    } catch (...) {
+        if (removed > 0) model_->EndRemoveRows();
+        ShowGrid();
+        throw;
+    }
+    if (removed > 0) model_->EndRemoveRows();
+    // Rows from index on hold the rows that moved up or rows from below the end; a lowered
+    // FixedRows turns the former header rows into data rows.
+    model_->RowsChanged(grid_.FixedRows() != fixedRows ? 0 : index, grid_.RowCount() - 1);
+    KeepSelectionOnRow();
 }
 
 void StrGridView::LoadFromFile(const std::filesystem::path& fileName, std::string_view separator,
@@ -139,10 +182,15 @@ void StrGridView::SetFixedCols(int32_t value) {
 }
 
 void StrGridView::SetRow(int32_t value) {
-    Changing([&] { grid_.SetRow(value); });
+    // Moves the cursor only: no edit, no reset, the revision stays.
+    grid_.SetRow(value);
+    selectionModel()->setCurrentIndex(
+        model_->index(grid_.Row(), grid_.Col()),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void StrGridView::SetCells(int32_t col, int32_t row, std::string_view text) {
+    ++revision_;
     grid_.SetCells(col, row, text);
     model_->CellChanged(col, row);
 }
@@ -170,6 +218,17 @@ void StrGridView::KeepCurrentOnRow() {
     const int col = current.isValid() ? std::max(current.column(), grid_.FixedCols()) : grid_.Col();
     selectionModel()->setCurrentIndex(model_->index(grid_.Row(), col),
                                       QItemSelectionModel::NoUpdate);
+}
+
+void StrGridView::KeepSelectionOnRow() {
+    const int col = std::clamp(grid_.Col(), grid_.FixedCols(), grid_.ColCount() - 1);
+    const QModelIndex current = model_->index(grid_.Row(), col);
+    if (selectionModel()->hasSelection()) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    } else {
+        selectionModel()->setCurrentIndex(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 }
 
 void StrGridView::mousePressEvent(QMouseEvent* event) {

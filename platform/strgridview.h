@@ -30,7 +30,12 @@ class StrGridModel;
 // cells can be neither pressed into the selection nor reached with the keys.
 //
 // Changes made through grid() directly are shown after Refresh(); the forwarding operations
-// below refresh by themselves (also when the grid operation throws, before rethrowing).
+// below show their changes by themselves (also when the grid operation throws, before
+// rethrowing). AddRow and DeleteRows tell the view which rows came or went, so the selection
+// and the scroll position stay; the others refresh the whole view.
+//
+// Revision() counts the edits made through the view (every forwarding operation that can
+// change a cell or a size, SetCells, Refresh): equal revisions mean an unchanged table.
 class StrGridView : public QTableView {
     Q_OBJECT
 
@@ -46,9 +51,12 @@ public:
     // row Row (only that row; any range is dropped).
     void Refresh();
 
-    // The grid operation of the same name, then Refresh().
+    // The grid operation of the same name. AddRow keeps the selection as it is; DeleteRows
+    // keeps the selected rows that remain (moved up with their texts) and selects the row Row
+    // when none remains, with the view's current row on Row.
     void AddRow(std::string_view text, char separator);
     void DeleteRows(int32_t index, int32_t count);
+    // The grid operation of the same name, then Refresh().
     void LoadFromFile(const std::filesystem::path& fileName, std::string_view separator,
                       std::error_code* error = nullptr);
     bool SaveToFile(const std::filesystem::path& fileName, std::string_view separator,
@@ -59,7 +67,8 @@ public:
     void SetColCount(int32_t value);
     void SetFixedRows(int32_t value);
     void SetFixedCols(int32_t value);
-    // value in FixedRows..RowCount-1, else std::out_of_range.
+    // Moves the cursor to row value (in FixedRows..RowCount-1, else std::out_of_range and
+    // nothing changes) and selects that row only.
     void SetRow(int32_t value);
     // Writes one cell (anywhere in the store) and repaints it when it lies inside the grid.
     void SetCells(int32_t col, int32_t row, std::string_view text);
@@ -77,6 +86,8 @@ public:
     void SetColWidths(const std::vector<int>& widths);
     std::vector<int> ColWidths() const { return col_widths_; }
 
+    uint64_t Revision() const { return revision_; }
+
     static constexpr int kDefaultRowHeight = 16;
     static constexpr int kDefaultColWidth = 64;
 
@@ -90,15 +101,21 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    // Counts an edit, runs op and shows the grid again (also when op throws).
     template <class Op>
     void Changing(Op&& op);
+    // Refresh without counting an edit.
+    void ShowGrid();
     void ApplyColumnWidths();
     // Puts the view's current index back on Row after Qt moved it with the mouse.
     void KeepCurrentOnRow();
+    // After rows went: the current index back on Row, and Row selected when nothing is.
+    void KeepSelectionOnRow();
 
     TmStrGrid grid_;
     StrGridModel* model_;
     std::vector<int> col_widths_;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace velmora

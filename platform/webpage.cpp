@@ -6,11 +6,15 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "platform/navigationpolicy.h"
+#include "platform/permissionguard.h"
+
 namespace velmora {
 
 WebPage::WebPage(QWebEngineProfile* profile, PopupFactory openPopup, QObject* parent)
     : QWebEnginePage(profile, parent), open_popup_(std::move(openPopup)) {
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::AskAboutCertificate);
+    new PermissionGuard(this);
 }
 
 WebPage::~WebPage() = default;
@@ -28,6 +32,10 @@ QWebEnginePage* WebPage::createWindow(WebWindowType type) {
     return nullptr;
 }
 
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    return PageMayNavigate(url, type, isMainFrame, local_pages_);
+}
+
 void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
     if (!error.isOverridable()) {
         QWebEngineCertificateError(error).rejectCertificate();
@@ -41,6 +49,7 @@ void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
         QStringLiteral("Сертификат сайта %1 не прошёл проверку:\n%2\n\nОткрыть страницу всё равно?")
             .arg(error.url().host(), error.description()),
         QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);  // the description comes from the site's certificate
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);

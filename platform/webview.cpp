@@ -12,8 +12,12 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "platform/downloadguard.h"
 #include "platform/engineview.h"
+#include "platform/navigationpolicy.h"
 #include "platform/popupwindow.h"
+#include "platform/smscounter.h"
+#include "platform/translitaction.h"
 #include "platform/webpage.h"
 
 namespace velmora {
@@ -36,16 +40,25 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
     profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     profile_->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    // Operator pages pick their language from this header; without it Chromium would derive
+    // it from the engine's locale alone.
+    profile_->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7"));
+    // Names of the .bdic files PrepareWebEngineEnvironment pointed the engine at. The engine
+    // maps a dictionary only once a text field is checked.
+    profile_->setSpellCheckLanguages({QStringLiteral("ru-RU"), QStringLiteral("en-US")});
+    profile_->setSpellCheckEnabled(true);
 
     QWebEngineSettings* settings = profile_->settings();
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    ApplyNavigationSettings(settings);
 
+    downloads_ = new DownloadGuard(this);
+    connect(downloads_, &DownloadGuard::finished, this, &WebView::downloadFinished);
     connect(profile_.get(), &QWebEngineProfile::downloadRequested, this,
             &WebView::OnDownloadRequested);
 
@@ -54,6 +67,8 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
         profile_.get(), [this] { return OpenPopup(); }, view_);
     page_->setAudioMuted(false);
     view_->setPage(page_);
+    InstallSmsCounter(profile_.get());
+    new TranslitAction(view_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +105,23 @@ QUrl WebView::UrlFromAddress(const std::u16string& address) {
     return url;
 }
 
-void WebView::Navigate(const std::u16string& address) { view_->load(UrlFromAddress(address)); }
+void WebView::Navigate(const std::u16string& address) {
+    const QUrl url = UrlFromAddress(address);
+    if (!IsWebAddress(url)) {
+        throw std::runtime_error(
+            RefusedAddressText(QString::fromStdU16String(address)).toStdString());
+    }
+    view_->load(url);
+}
+
+void WebView::OpenLocalPage(const std::u16string& path) {
+    const QUrl url = UrlFromAddress(path);
+    if (!url.isLocalFile()) {
+        throw std::runtime_error(RefusedAddressText(QString::fromStdU16String(path)).toStdString());
+    }
+    page_->AllowLocalPage(url);
+    view_->load(url);
+}
 
 void WebView::SetProfileStoragePath(const QString& path) { StoragePathOverride() = path; }
 
@@ -101,12 +132,15 @@ QString WebView::ProfileStoragePath() {
 }
 
 QString WebView::DownloadNotice(const QString& path, bool ok) {
-    const QString native = QDir::toNativeSeparators(path);
-    return ok ? QStringLiteral("Файл загружен: %1").arg(native)
-              : QStringLiteral("Не удалось загрузить файл %1").arg(native);
+    return DownloadGuard::NoticeText(path, ok);
 }
 
 QWebEnginePage* WebView::OpenPopup() {
+    int open = 0;
+    for (const PopupWindow* popup : findChildren<PopupWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (popup->isVisible()) ++open;
+    }
+    if (open >= kMaxOpenPopups) return nullptr;
     auto* popup = new PopupWindow(
         profile_.get(), [this] { return OpenPopup(); }, this);
     popup->show();
@@ -115,24 +149,7 @@ QWebEnginePage* WebView::OpenPopup() {
 }
 
 void WebView::OnDownloadRequested(QWebEngineDownloadRequest* download) {
-    QString dir = download->downloadDirectory();
-    if (dir.isEmpty()) dir = profile_->downloadPath();
-    QDir().mkpath(dir);
-    download->setDownloadDirectory(dir);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
-        if (!download->isFinished()) return;
-        const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
-        const QString path =
-            QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-        auto* box = new QMessageBox(ok ? QMessageBox::Information : QMessageBox::Warning,
-                                    QStringLiteral("Загрузка"), DownloadNotice(path, ok),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-        emit downloadFinished(path, ok);
-    });
-    download->accept();
+    downloads_->Handle(download, profile_->downloadPath());
 }
 
 }  // namespace velmora

@@ -17,15 +17,21 @@ class QWebEngineView;
 
 namespace velmora {
 
+class DownloadGuard;
 class PopupWindow;
 class WebPage;
 
 // The hosted web browser: a QWebEngineView filling the widget, on a persistent profile of
 // our own named "Velmora" (cookies, local storage and cache on disk, so that logins
-// survive a restart). Links aimed at a new tab open in this view; a script's pop-up window
-// opens in a PopupWindow sharing the profile. Downloads go to the profile's download path
-// (the user's download folder) and the user is told where the file went. Images, video
-// without a user gesture and sound are on. The page title is never shown as a caption.
+// survive a restart). It opens web pages only (see navigationpolicy.h); the program's own
+// local pages come through OpenLocalPage. Links aimed at a new tab open in this view; a
+// script's pop-up window opens, in answer to a click only, in a PopupWindow sharing the
+// profile, at most kMaxOpenPopups at a time. Downloads are saved to the profile's download
+// path (the user's download folder) once the user agreed, and the user is told where the file
+// went (see downloadguard.h). Images, video without a user gesture and sound are on. The page
+// title is never shown as a caption.
+// Every request asks for Russian first ("Accept-Language: ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7")
+// and text fields are spell-checked in Russian and English.
 //
 // The profile is created before the view's page and destroyed after it and after every
 // pop-up. Only one WebView may use a given storage path at a time.
@@ -36,10 +42,18 @@ public:
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
 
-    // See Browser::Navigate. Throws std::runtime_error for an address UrlFromAddress refuses.
-    void Navigate(const std::u16string& address) override;
+    // Pop-up windows open at once; a further window.open gets none.
+    static constexpr int kMaxOpenPopups = 3;
 
-    // The URL Navigate loads for address (surrounding blanks ignored): an absolute local path
+    // See Browser::Navigate. Throws std::runtime_error for an address UrlFromAddress refuses
+    // and for one that is no web page (IsWebAddress): a local path, javascript:, file:, data:,
+    // chrome:, ...
+    void Navigate(const std::u16string& address) override;
+    // See Browser::OpenLocalPage: path must be an absolute local path (std::runtime_error
+    // otherwise). The page may be reached again through history and reload.
+    void OpenLocalPage(const std::u16string& path) override;
+
+    // The URL an address stands for (surrounding blanks ignored): an absolute local path
     // (existing or not) becomes its file URL; an empty address about:blank; a full URL
     // ("scheme://...") is taken as it is; anything else as a user would type it ("host/path"
     // becomes http). Throws std::runtime_error when that gives no valid URL.
@@ -69,6 +83,7 @@ private:
     void OnDownloadRequested(QWebEngineDownloadRequest* download);
 
     std::unique_ptr<QWebEngineProfile> profile_;
+    DownloadGuard* downloads_;
     EngineView* view_;
     WebPage* page_;
 };

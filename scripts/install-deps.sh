@@ -14,10 +14,19 @@ packages=(
     # The program: Qt Widgets, WebEngine, Linguist tools and Qt's own Russian translations
     qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libqt6webenginecore6-bin
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
+    # The web view's spell-checker: Hunspell's Russian and English dictionaries, and Qt's
+    # qwebengine_convert_dict that turns them into the engine's .bdic files at build time
+    hunspell-ru hunspell-en-us qt6-webengine-dev-tools
     # Window tests without a desktop: a virtual X server, software GL, fonts
     xvfb xauth xfonts-base libgl1-mesa-dri fontconfig fonts-dejavu-core
     # The locales tool (ru_RU.UTF-8 is made below), GNU sort for the benchmarks, the formatter
     locales coreutils clang-format
+    # The icon's PNG sizes, rendered from its SVG at build time
+    librsvg2-bin
+    # The Debian packages (CPack's DEB generator, its dependency computation) and their checks:
+    # lintian, the desktop entry and AppStream validators, and the installed program driven
+    # from outside under Xvfb (xdotool, xprop; libx11-dev for the test's close request)
+    dpkg-dev fakeroot file lintian desktop-file-utils appstream xdotool x11-utils libx11-dev
 )
 locale_wanted="ru_RU.UTF-8"
 

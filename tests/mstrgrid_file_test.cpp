@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,7 +21,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -295,6 +298,10 @@ const std::string kOldFile = "old|table|\r\nMTS|http://www.mts.ru/|\r\n";
 
 TEST_F(GridFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
     WriteBytes(File(), kOldFile);
+    // The file is the saver's and writable: only the folder refuses the save.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(File().c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
     EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
         // Root ignores permission bits: drop to an unprivileged user first.
@@ -305,8 +312,13 @@ TEST_F(GridFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
         }
         TmStrGrid g;
         Fill(g, {{"new", "table"}});
-        if (g.SaveToFile(File(), "|")) {
+        std::error_code ec;
+        if (g.SaveToFile(File(), "|", &ec)) {
             msg = "SaveToFile reported success in a read-only folder";
+            return 1;
+        }
+        if (ec != std::errc::permission_denied) {
+            msg = "SaveToFile failed with " + ec.message();
             return 1;
         }
         return 0;
@@ -337,8 +349,13 @@ TEST_P(SaveUnderFileSizeLimit, FailsPartWayAndKeepsTheOldFile) {
             return kSkip;
         }
         TmStrGrid g;
-        if (BigGrid(g, c.table_bytes).SaveToFile(File(), "|")) {
+        std::error_code ec;
+        if (BigGrid(g, c.table_bytes).SaveToFile(File(), "|", &ec)) {
             msg = "SaveToFile reported success past the file-size limit";
+            return 1;
+        }
+        if (ec != std::errc::file_too_large) {
+            msg = "SaveToFile failed with " + ec.message();
             return 1;
         }
         return 0;
@@ -427,8 +444,15 @@ TEST_P(SaveOnAFullFileSystem, FailsAndKeepsTheOldFile) {
             }
         }
         TmStrGrid g;
-        if (BigGrid(g, c.table_bytes).SaveToFile(file, "|")) {
+        std::error_code ec;
+        if (BigGrid(g, c.table_bytes).SaveToFile(file, "|", &ec)) {
             msg = "SaveToFile reported success on a full file system";
+            return 1;
+        }
+        const std::errc want = c.how == FullHow::kReadOnly ? std::errc::read_only_file_system
+                                                           : std::errc::no_space_on_device;
+        if (ec != want) {
+            msg = "SaveToFile failed with " + ec.message();
             return 1;
         }
         if (ReadBytes(file) != kOldFile) {
@@ -453,6 +477,273 @@ INSTANTIATE_TEST_SUITE_P(
         FullCase{"NoInodeLeft", FullHow::kNoInodes, "size=64k,nr_inodes=2", 10},
         FullCase{"ReadOnlyFileSystem", FullHow::kReadOnly, "size=64k", 10}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// --- What a save may replace ------------------------------------------------------------------
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOtherUser = 4321;
+
+// Everything under dir, and the watched paths, as a save could change it: type, mode, owner and
+// the bytes of a file or the text of a link.
+std::map<std::string, std::string> Snapshot(const fs::path& dir,
+                                            const std::vector<std::string>& watched = {}) {
+    std::vector<fs::path> paths(watched.begin(), watched.end());
+    for (const auto& e : fs::recursive_directory_iterator(dir)) paths.push_back(e.path());
+    std::map<std::string, std::string> out;
+    for (const fs::path& p : paths) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) continue;
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+                           std::to_string(st.st_gid) + " ";
+        if (S_ISREG(st.st_mode)) what += ReadBytes(p);
+        if (S_ISLNK(st.st_mode)) what += fs::read_symlink(p).string();
+        out[p.string()] = what;
+    }
+    return out;
+}
+
+// Gives path (not what it links to) to the user who saves, when the test runs as root.
+void Own(const fs::path& path, uid_t saver) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(path.c_str(), saver, saver), 0) << path;
+    }
+}
+
+struct RefuseCase {
+    const char* name;
+    // Builds what the save meets at dir/dat.fdf; saver is the uid that saves.
+    std::function<void(const fs::path& dir, uid_t saver)> make;
+    std::errc want;
+    bool needs_root = false;  // only root can make another user's file
+    std::vector<std::string> watched = {};
+    std::string target = "dat.fdf";  // what is saved, in the folder
+
+    friend void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveRefusal : public GridFileTest, public ::testing::WithParamInterface<RefuseCase> {};
+
+// As an unprivileged user (nobody, when the test runs as root): the save fails with the cause
+// and changes nothing, no byte, mode or owner, and leaves no temporary.
+TEST_P(SaveRefusal, FailsWithTheCauseAndChangesNothing) {
+    const RefuseCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (c.needs_root && !root) GTEST_SKIP() << "only root can make a file of another user";
+    const uid_t saver = root ? kNobody : ::getuid();
+    Own(dir_, saver);
+    c.make(dir_, saver);
+    const auto before = Snapshot(dir_, c.watched);
+    EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
+        if (root &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            msg = std::string("cannot drop to an unprivileged user: ") + std::strerror(errno);
+            return kSkip;
+        }
+        TmStrGrid g;
+        Fill(g, {{"new", "table"}});
+        std::error_code ec;
+        if (g.SaveToFile(dir_ / c.target, "|", &ec)) {
+            msg = "SaveToFile reported success";
+            return 1;
+        }
+        if (ec != c.want) {
+            msg = "SaveToFile failed with " + ec.message() + " (" + std::to_string(ec.value()) +
+                  "), want " + std::make_error_code(c.want).message();
+            return 1;
+        }
+        return 0;
+    }));
+    EXPECT_EQ(Snapshot(dir_, c.watched), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveRefusal,
+    ::testing::Values(
+        RefuseCase{"ReadOnlyFile",
+                   [](const fs::path& dir, uid_t saver) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", saver);
+                       ASSERT_EQ(::chmod((dir / "dat.fdf").c_str(), 0400), 0);
+                   },
+                   std::errc::permission_denied},
+        RefuseCase{"ReadOnlyFileBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_directory(dir / "real");
+                       Own(dir / "real", saver);
+                       WriteBytes(dir / "real" / "dat.fdf", kOldFile);
+                       Own(dir / "real" / "dat.fdf", saver);
+                       ASSERT_EQ(::chmod((dir / "real" / "dat.fdf").c_str(), 0444), 0);
+                       fs::create_symlink("real/dat.fdf", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::permission_denied},
+        RefuseCase{"AnotherUsersFile",
+                   [](const fs::path& dir, uid_t) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", kOtherUser);
+                       ASSERT_EQ(::chmod((dir / "dat.fdf").c_str(), 0644), 0);
+                   },
+                   std::errc::permission_denied, true},
+        // The saver could write it in place, but a replaced file would change its owner.
+        RefuseCase{"AnotherUsersWritableFile",
+                   [](const fs::path& dir, uid_t) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", kOtherUser);
+                       ASSERT_EQ(::chmod((dir / "dat.fdf").c_str(), 0666), 0);
+                   },
+                   std::errc::permission_denied, true},
+        RefuseCase{"Fifo",
+                   [](const fs::path& dir, uid_t saver) {
+                       ASSERT_EQ(::mkfifo((dir / "dat.fdf").c_str(), 0666), 0);
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::not_supported},
+        RefuseCase{"FifoBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+                       Own(dir / "pipe", saver);
+                       fs::create_symlink(dir / "pipe", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::not_supported},
+        RefuseCase{"DeviceBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_symlink("/dev/null", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::not_supported,
+                   false,
+                   {"/dev/null"}},
+        RefuseCase{"FolderBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_directory(dir / "real");
+                       Own(dir / "real", saver);
+                       fs::create_symlink("real", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::is_a_directory},
+        RefuseCase{"SymbolicLinkLoop",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_symlink("loop.fdf", dir / "dat.fdf");
+                       fs::create_symlink("dat.fdf", dir / "loop.fdf");
+                       Own(dir / "dat.fdf", saver);
+                       Own(dir / "loop.fdf", saver);
+                   },
+                   std::errc::too_many_symbolic_link_levels},
+        RefuseCase{"LinkToItself",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_symlink("dat.fdf", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::too_many_symbolic_link_levels},
+        RefuseCase{"FileNamedAsAFolder",
+                   [](const fs::path& dir, uid_t saver) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::is_a_directory,
+                   false,
+                   {},
+                   "dat.fdf/"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A link planted in a folder that anyone may write, aimed at a file of root's: root's save
+// must not follow it (the kernel's protected_symlinks rule), whatever the machine's setting.
+struct PlantedCase {
+    const char* name;
+    mode_t folder_mode;  // of the folder the link sits in
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool folder_link;  // the link names the victim's folder, not the file
+    bool followed;
+
+    friend void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PlantedLink : public GridFileTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLink, IsFollowedOnlyWhenItsOwnerMayAimTheSave) {
+    const PlantedCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another user";
+    const fs::path victim_dir = dir_ / "victim";
+    const fs::path pub = dir_ / "pub";
+    fs::create_directory(victim_dir);
+    WriteBytes(victim_dir / "dat.fdf", kOldFile);
+    fs::create_directory(pub);
+    ASSERT_EQ(::chown(pub.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(pub.c_str(), c.folder_mode), 0);
+    const fs::path link = c.folder_link ? pub / "d" : pub / "dat.fdf";
+    fs::create_symlink(c.folder_link ? victim_dir : victim_dir / "dat.fdf", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    const auto before = Snapshot(dir_);
+
+    TmStrGrid g;
+    Fill(g, {{"new", "table"}});
+    std::error_code ec;
+    const bool saved = g.SaveToFile(c.folder_link ? link / "dat.fdf" : link, "|", &ec);
+    if (c.followed) {
+        EXPECT_TRUE(saved) << ec.message();
+        EXPECT_EQ(ReadBytes(victim_dir / "dat.fdf"), "new|table\r\n");
+        EXPECT_EQ(Entries(victim_dir), std::set<std::string>{"dat.fdf"});
+    } else {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ec, std::errc::permission_denied) << ec.message();
+        EXPECT_EQ(Snapshot(dir_), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLink,
+    ::testing::Values(
+        PlantedCase{"InAStickyWorldWritableFolder", 01777, 0, kOtherUser, false, false},
+        PlantedCase{"InAWorldWritableFolder", 0777, 0, kOtherUser, false, false},
+        PlantedCase{"ToTheFolderInAStickyWorldWritableFolder", 01777, 0, kOtherUser, true, false},
+        PlantedCase{"InAThirdUsersStickyFolder", 01777, kNobody, kOtherUser, false, false},
+        PlantedCase{"RootsOwnLinkInAStickyFolder", 01777, 0, 0, false, true},
+        PlantedCase{"TheFolderOwnersLink", 01777, kOtherUser, kOtherUser, false, true},
+        PlantedCase{"InAFolderOnlyRootMayWrite", 0755, 0, kOtherUser, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A save killed at random moments: the file is always one whole version, and the next save
+// leaves no temporary in the folder.
+TEST_F(GridFileTest, KilledSaveLeavesAWholeFileAndTheNextSaveNoTemporary) {
+    TmStrGrid a;
+    TmStrGrid b;
+    BigGrid(a, 3 << 20);
+    BigGrid(b, 2 << 20);
+    ASSERT_TRUE(b.SaveToFile(File(), "|"));
+    const std::string want_b = ReadBytes(File());
+    ASSERT_TRUE(a.SaveToFile(File(), "|"));
+    const std::string want_a = ReadBytes(File());
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+            for (unsigned n = 0;; ++n)
+                if (!(n % 2 == 0 ? b : a).SaveToFile(File(), "|")) ::_exit(2);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(rng() % 40000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended with " << WEXITSTATUS(status);
+        const std::string now = ReadBytes(File());
+        EXPECT_TRUE(now == want_a || now == want_b) << "the file holds " << now.size() << " bytes";
+        ASSERT_TRUE(a.SaveToFile(File(), "|"));
+        EXPECT_EQ(Entries(dir_), std::set<std::string>{"dat.fdf"});
+    }
+}
 
 // --- Reading ----------------------------------------------------------------------------------
 
@@ -556,6 +847,98 @@ TEST_F(GridFileTest, UnreadableFileGivesOneCellWithoutFixedRowsOrColumns) {
         EXPECT_EQ(g.FixedCols(), 0) << path;
         EXPECT_EQ(g.Cells(1, 1), "e") << "the store keeps its texts";
     }
+}
+
+// What start meets as its table file when that is no regular file it can read: the load
+// returns at once, names the cause and gives the 1 x 1 grid of an unreadable file.
+struct LoadFailCase {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    std::errc want;
+    bool unprivileged = false;  // loads as nobody when the test runs as root
+
+    friend void PrintTo(const LoadFailCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoadFailure : public GridFileTest, public ::testing::WithParamInterface<LoadFailCase> {};
+
+TEST_P(LoadFailure, ReturnsAtOnceWithTheCauseAndAnEmptyGrid) {
+    const LoadFailCase& c = GetParam();
+    const bool drop = c.unprivileged && ::geteuid() == 0;
+    if (drop) {
+        ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    }
+    c.make(File());
+    const auto before = Snapshot(dir_);
+    EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
+        ::alarm(10);  // a load that blocks ends the child with SIGALRM
+        if (drop &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            msg = std::string("cannot drop to an unprivileged user: ") + std::strerror(errno);
+            return kSkip;
+        }
+        TmStrGrid g;
+        Fill(g, {{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}});
+        std::error_code ec;
+        g.LoadFromFile(File(), "|", &ec);
+        if (ec != c.want) {
+            msg = "LoadFromFile gave " + ec.message() + " (" + std::to_string(ec.value()) +
+                  "), want " + std::make_error_code(c.want).message();
+            return 1;
+        }
+        if (g.RowCount() != 1 || g.ColCount() != 1 || g.FixedRows() != 0 || g.FixedCols() != 0) {
+            msg = "the grid is " + std::to_string(g.ColCount()) + " x " +
+                  std::to_string(g.RowCount()) + ", not 1 x 1 without fixed cells";
+            return 1;
+        }
+        return 0;
+    }));
+    EXPECT_EQ(Snapshot(dir_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadFailure,
+    ::testing::Values(
+        LoadFailCase{"Missing", [](const fs::path&) {}, std::errc::no_such_file_or_directory},
+        LoadFailCase{"FifoWithoutAWriter",
+                     [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+                     std::errc::not_supported},
+        LoadFailCase{"Folder", [](const fs::path& file) { fs::create_directory(file); },
+                     std::errc::is_a_directory},
+        LoadFailCase{"EndlessDeviceBehindALink",
+                     [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+                     std::errc::not_supported},
+        LoadFailCase{"UnreadableFile",
+                     [](const fs::path& file) {
+                         WriteBytes(file, kOldFile);
+                         ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+                     },
+                     std::errc::permission_denied, true},
+        LoadFailCase{"SymbolicLinkLoop",
+                     [](const fs::path& file) {
+                         fs::create_symlink("loop.fdf", file);
+                         fs::create_symlink(file.filename(), file.parent_path() / "loop.fdf");
+                     },
+                     std::errc::too_many_symbolic_link_levels},
+        // A regular file whose first read fails (/proc/self/mem at address 0).
+        LoadFailCase{"ReadFails",
+                     [](const fs::path& file) { fs::create_symlink("/proc/self/mem", file); },
+                     std::errc::io_error}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(GridFileTest, WhatIsNoRegularFileIsNotEvenOpened) {
+    // Opening a device may act on it; a FIFO's opens show in inotify like a device's would.
+    ASSERT_EQ(::mkfifo(File().c_str(), 0644), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, File().c_str(), IN_OPEN), 0);
+    TmStrGrid g;
+    std::error_code ec;
+    g.LoadFromFile(File(), "|", &ec);
+    EXPECT_EQ(ec, std::errc::not_supported);
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    ::close(watch);
 }
 
 TEST_F(GridFileTest, SingleLineLosesTheFixedRow) {

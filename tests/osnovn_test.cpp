@@ -3,17 +3,24 @@
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +28,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,14 +36,18 @@
 #include <vector>
 
 #include "app/aboutbox.h"
+#include "app/cellinput.h"
 #include "app/osnovn.h"
+#include "app/tablefile.h"
 #include "grid/text.h"
 #include "platform/browser.h"
 #include "platform/errorbox.h"
 #include "platform/glgroupbox.h"
 #include "platform/linklabel.h"
+#include "platform/messagebox.h"
 #include "platform/skin.h"
 #include "platform/strgridview.h"
+#include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 
@@ -199,6 +211,13 @@ private:
     std::unique_ptr<TMainForm> form_;
 };
 
+// What the desktop session sends before logout. QSessionManager is made only by Qt itself; the
+// window's handler takes no arguments and never touches it.
+void EmitCommitDataRequest() {
+    alignas(QSessionManager) unsigned char manager[sizeof(QObject) * 4] = {};
+    emit qGuiApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
+}
+
 class UrlSink : public QObject {
     Q_OBJECT
 
@@ -237,9 +256,22 @@ class OsnovnTest : public QObject {
 private slots:
     void initTestCase() {
         velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
+        velmora::SetMessageBoxHook([this](const velmora::MessageBoxSpec& spec) {
+            boxes_ << spec;
+            if (on_box_) on_box_(spec);
+            return answers_.isEmpty() ? spec.defaultButton : answers_.takeFirst();
+        });
     }
-    void init() { errors_.clear(); }
-    void cleanupTestCase() { velmora::SetErrorBoxHook({}); }
+    void init() {
+        errors_.clear();
+        boxes_.clear();
+        answers_.clear();
+        on_box_ = nullptr;
+    }
+    void cleanupTestCase() {
+        velmora::SetErrorBoxHook({});
+        velmora::SetMessageBoxHook({});
+    }
 
     void startUpFillsButtonsFromRowsOneToEight_data() {
         QTest::addColumn<bool>("hasFile");
@@ -346,10 +378,9 @@ private slots:
         QTest::newRow("add to eight rows gets no button")
             << 8 << QStringList{"add Девятый\thttp://nine.example/", "refresh"} << Captions(8)
             << Addresses(8) << (grid(8) << "Девятый|http://nine.example/|");
-        QTest::newRow("a pipe in the name splits it")
-            << 1 << QStringList{"add Имя|часть\thttp://x.example/", "refresh"}
-            << (Captions(1) << "Имя") << (Addresses(1) << "часть")
-            << (grid(1) << "Имя|часть|http://x.example/");
+        QTest::newRow("a pipe in the name is refused")
+            << 1 << QStringList{"add Имя|часть\thttp://x.example/", "refresh"} << Captions(1)
+            << Addresses(1) << grid(1);
         QTest::newRow("delete shifts the buttons left and hides the last")
             << 4 << QStringList{"select 2", "delete", "refresh"}
             << QStringList{Caption(1), Caption(3), Caption(4)}
@@ -389,9 +420,11 @@ private slots:
 
         Window w(Table(dataRows));
         QVERIFY(w.Show());
+        int refusals = 0;
         for (const QString& step : steps) {
             if (step.startsWith(QLatin1String("add "))) {
                 const QStringList boxes = step.mid(4).split(u'\t');
+                if (boxes[0].contains(u'|')) ++refusals;
                 w.Type("NameEd", boxes[0]);
                 w.Type("LinkEd", boxes[1]);
                 w.Click("Button11");
@@ -413,6 +446,7 @@ private slots:
         QCOMPARE(w.Links(int(links.size())), links);
         QCOMPARE(w.GridRows(), grid);
         QCOMPARE(errors_, QStringList());
+        QCOMPARE(boxes_.size(), refusals);
     }
 
     void hiddenButtonKeepsItsAddressUntilShownAgain() {
@@ -443,9 +477,6 @@ private slots:
                                   << QStringLiteral("http://beeline.ru/")
                                   << QByteArray("\xC1\xE8\xEB\xE0\xE9\xED")
                                   << QByteArray("http://beeline.ru/");
-        QTest::newRow("a name with letters the code page lacks")
-            << QStringLiteral("Ωmega ā") << QStringLiteral("http://omega.example/")
-            << QByteArray("?mega ?") << QByteArray("http://omega.example/");
         QTest::newRow("a Cyrillic address the code page holds stays as typed")
             << QStringLiteral("Сайт") << QStringLiteral("http://пример.рф/путь")
             << QByteArray("\xD1\xE0\xE9\xF2")
@@ -455,8 +486,8 @@ private slots:
             << QByteArray("\xD1\xE0\xE9\xF2")
             << QByteArray("http://xn--e1afmkfd.xn--p1ai/%C4%85%C4%99?q=%CE%A9");
         QTest::newRow("a host the code page lacks")
-            << QStringLiteral("Zażółć") << QStringLiteral("https://zażółć.pl/")
-            << QByteArray("Za????") << QByteArray("https://xn--za-6ja4f8n1l.pl/");
+            << QStringLiteral("Польша") << QStringLiteral("https://zażółć.pl/")
+            << QByteArray("\xCF\xEE\xEB\xFC\xF8\xE0") << QByteArray("https://xn--za-6ja4f8n1l.pl/");
     }
     void typedTextReachesTheCellsInWindows1251() {
         QFETCH(QString, name);
@@ -477,6 +508,148 @@ private slots:
         w.Click("b1");
         const QString opened = w.browser().requests.back().address;
         QCOMPARE(QUrl::fromUserInput(opened), QUrl::fromUserInput(address));
+    }
+
+    // A name the table file cannot carry is refused at the button: nothing reaches the cells,
+    // the file or the next start, and the boxes keep the text with the character selected.
+    void namesTheFileCannotCarryAreRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("named");  // what the message says of the character
+        QTest::addColumn<int>("index");      // the selection in NameEd afterwards
+        QTest::addColumn<int>("length");
+
+        QTest::newRow("pipe") << QStringLiteral("Na|me") << QStringLiteral("«|» в позиции 3") << 2
+                              << 1;
+        QTest::newRow("SUB at the start")
+            << QStringLiteral("\x1AВерх") << QStringLiteral("U+001A (SUB, конец файла) в позиции 1")
+            << 0 << 1;
+        QTest::newRow("CR") << QStringLiteral("A\rB")
+                            << QStringLiteral("U+000D (CR, возврат каретки) в позиции 2") << 1 << 1;
+        QTest::newRow("LF") << QStringLiteral("A\nB")
+                            << QStringLiteral("U+000A (LF, перевод строки) в позиции 2") << 1 << 1;
+        QTest::newRow("TAB") << QStringLiteral("\tTab")
+                             << QStringLiteral("U+0009 (TAB, табуляция) в позиции 1") << 0 << 1;
+        QTest::newRow("NUL") << QString(QChar(u'\0')) + u'x'
+                             << QStringLiteral("U+0000 (NUL, нулевой символ) в позиции 1") << 0
+                             << 1;
+        QTest::newRow("a control without a common name")
+            << QStringLiteral("ab\x01") << QStringLiteral("U+0001 (SOH) в позиции 3") << 2 << 1;
+        QTest::newRow("DEL") << QStringLiteral("x\x7F")
+                             << QStringLiteral("U+007F (DEL, удаление) в позиции 2") << 1 << 1;
+        QTest::newRow("emoji after letters: a pair counts once")
+            << QStringLiteral("😀Смайл😀") << QStringLiteral("в позиции 1 символ «😀» (U+1F600)") << 0
+            << 2;
+        QTest::newRow("emoji after a letter")
+            << QStringLiteral("Я😀") << QStringLiteral("в позиции 2 символ «😀» (U+1F600)") << 1 << 2;
+        QTest::newRow("a letter Windows-1251 lacks")
+            << QStringLiteral("Ωmega") << QStringLiteral("в позиции 1 символ «Ω» (U+03A9)") << 0
+            << 1;
+        QTest::newRow("a lone surrogate")
+            << QString(QChar(0xD83D)) + u'x' << QStringLiteral("U+D83D в позиции 1") << 0 << 1;
+        QTest::newRow("the first of several")
+            << QStringLiteral("a\x1A|b") << QStringLiteral("U+001A (SUB, конец файла)") << 1 << 1;
+    }
+    void namesTheFileCannotCarryAreRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, named);
+        QFETCH(int, index);
+        QFETCH(int, length);
+
+        Window w(Table(2));
+        QVERIFY(w.Show());
+        const QStringList rows = w.GridRows();
+        w.Type("LinkEd", QStringLiteral("http://x.example/"));
+        // What a paste leaves in the box; keys cannot type control characters.
+        auto* nameEd = w.Get<QLineEdit>("NameEd");
+        nameEd->setText(name);
+        w.Click("Button11");
+
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
+        QVERIFY2(boxes_[0].text.contains(named), qPrintable(boxes_[0].text));
+        QCOMPARE(boxes_[0].informativeText, velmora::NameRefusalHint());
+        QCOMPARE(w.GridRows(), rows);
+        QCOMPARE(w.grid()->RowCount(), 3);
+        QCOMPARE(nameEd->text(), name);
+        QCOMPARE(w.Get<QLineEdit>("LinkEd")->text(), QStringLiteral("http://x.example/"));
+        QCOMPARE(nameEd->selectionStart(), index);
+        QCOMPARE(nameEd->selectionLength(), length);
+
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.TablePath()), Table(2));
+        w.Open();
+        QCOMPARE(w.GridRows(), rows);
+        QCOMPARE(errors_, QStringList());
+    }
+
+    // An address with a separator, blanks or control characters is stored encoded: the cell,
+    // the file and the next start hold one cell, and the button opens the page typed.
+    void addressesAreStoredEncoded_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("path");  // of the page the button opens, decoded
+
+        QTest::newRow("pipe") << QStringLiteral("http://h.example/p|q")
+                              << QByteArray("http://h.example/p%7Cq") << QStringLiteral("/p|q");
+        QTest::newRow("pipe at the end")
+            << QStringLiteral("http://h.example/p|") << QByteArray("http://h.example/p%7C")
+            << QStringLiteral("/p|");
+        QTest::newRow("space") << QStringLiteral("http://h.example/a b")
+                               << QByteArray("http://h.example/a%20b") << QStringLiteral("/a b");
+        QTest::newRow("SUB") << QStringLiteral("http://h.example/\x1Ax")
+                             << QByteArray("http://h.example/%1Ax") << QStringLiteral("/\x1Ax");
+        QTest::newRow("CR LF") << QStringLiteral("http://h.example/a\r\nb")
+                               << QByteArray("http://h.example/a%0D%0Ab")
+                               << QStringLiteral("/a\r\nb");
+        QTest::newRow("TAB") << QStringLiteral("http://h.example/a\tb")
+                             << QByteArray("http://h.example/a%09b") << QStringLiteral("/a\tb");
+        QTest::newRow("blanks around are dropped, as the web view drops them")
+            << QStringLiteral("  http://h.example/x \t") << QByteArray("http://h.example/x")
+            << QStringLiteral("/x");
+        QTest::newRow("emoji") << QStringLiteral("http://h.example/😀")
+                               << QByteArray("http://h.example/%F0%9F%98%80")
+                               << QStringLiteral("/😀");
+        QTest::newRow("emoji with a pipe and a space")
+            << QStringLiteral("http://h.example/😀|x y")
+            << QByteArray("http://h.example/%F0%9F%98%80%7Cx%20y") << QStringLiteral("/😀|x y");
+        QTest::newRow("Cyrillic with a pipe stays Windows-1251")
+            << QStringLiteral("http://пример.рф/а|б")
+            << QByteArray("http://\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4/\xE0%7C\xE1")
+            << QStringLiteral("/а|б");
+    }
+    void addressesAreStoredEncoded() {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, path);
+
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Имя"));
+        w.Get<QLineEdit>("LinkEd")->setText(address);
+        w.Click("Button11");
+        QCOMPARE(boxes_.size(), 0);
+        QCOMPARE(w.grid()->RowCount(), 3);
+        QCOMPARE(w.grid()->Cells(0, 2), Cp(QStringLiteral("Имя")));
+        QCOMPARE(QByteArray::fromStdString(w.grid()->Cells(1, 2)), cell);
+        QCOMPARE(w.grid()->Cells(2, 2), std::string());
+        QCOMPARE(w.Get<QLineEdit>("LinkEd")->text(), address);
+
+        w.Click("SetBTN");
+        w.Click("b2");
+        const QUrl opened =
+            velmora::WebView::UrlFromAddress(w.browser().requests.back().address.toStdU16String());
+        QCOMPARE(opened.scheme(), QStringLiteral("http"));
+        QVERIFY(!opened.host().isEmpty());
+        QCOMPARE(opened.path(QUrl::FullyDecoded), path);
+
+        QVERIFY(w.form().close());
+        const QByteArray row =
+            QByteArray::fromStdString(Cp(QStringLiteral("Имя|"))) + cell + "|\r\n";
+        QCOMPARE(ReadFile(w.TablePath()), Table(1) + row);
+        w.Open();
+        QCOMPARE(w.grid()->RowCount(), 3);
+        QCOMPARE(QByteArray::fromStdString(w.grid()->Cells(1, 2)), cell);
+        QCOMPARE(FromCp(w.form().ButtonLinks(2)), FromCp(cell.toStdString()));
     }
 
     void addOnAOneColumnGridWidensItToThree() {
@@ -609,17 +782,24 @@ private slots:
     }
 
     void failedSaveAsksAndKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("edit");
         QTest::addColumn<bool>("retry");
-        QTest::newRow("close without saving") << false;
-        QTest::newRow("retry once the folder is writable again") << true;
+        QTest::newRow("close without saving") << true << false;
+        QTest::newRow("retry once the folder is writable again") << true << true;
+        QTest::newRow("unchanged since read: closes without asking") << false << true;
     }
     void failedSaveAsksAndKeepsTheOldFile() {
+        QFETCH(bool, edit);
         QFETCH(bool, retry);
 
         Window w(Table(3));
         QVERIFY(w.Show());
-        w.SelectRow(2);
-        w.Click("Button12");
+        if (edit) {
+            w.SelectRow(2);
+            w.Click("Button12");
+        } else {
+            w.SelectRow(2);  // moving the cursor is no edit
+        }
 
         QVERIFY(QFile::setPermissions(w.Root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup |
@@ -650,16 +830,294 @@ private slots:
         unprivileged.Restore();
         QFile::setPermissions(w.ProgramPath(), readOnly | QFileDevice::WriteOwner);
 
-        QCOMPARE(prompts.size(), 1);
-        QVERIFY2(prompts[0].contains(w.TablePath()), qPrintable(prompts[0]));
+        QCOMPARE(prompts.size(), edit ? 1 : 0);
+        if (edit) {
+            QCOMPARE(prompts[0], QStringLiteral("Не удалось сохранить таблицу операторов в файл "
+                                                "«%1»: нет прав на запись.")
+                                     .arg(w.TablePath()));
+        }
         QByteArray expected = Table(3);
-        if (retry)
+        if (retry && edit)
             expected.replace(Cp(Caption(2) + u'|' + Address(2) + QStringLiteral("|\r\n")).c_str(),
                              "");
         QCOMPARE(ReadFile(w.TablePath()), expected);
         QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"dat.fdf"});
         QCOMPARE(errors_, QStringList());
+    }
+
+    // A dat.fdf that is there but cannot be read is named once after the window appears and
+    // is replaced at close only when the table changed and the user agrees.
+    void tableFoundUnreadableAtStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<bool>("replaced");
+
+        const QString folder = QStringLiteral("это папка, а не файл");
+        const QString unreadable = QStringLiteral("нет прав на чтение");
+        QTest::newRow("folder, unchanged: no question")
+            << "folder" << folder << false << false << false;
+        QTest::newRow("folder, edited, not agreed") << "folder" << folder << true << false << false;
+        QTest::newRow("FIFO, edited, not agreed")
+            << "fifo" << QStringLiteral("это именованный канал (FIFO), а не обычный файл") << true
+            << false << false;
+        QTest::newRow("symlink to /dev/zero, edited, not agreed")
+            << "devzero" << QStringLiteral("это устройство, а не обычный файл") << true << false
+            << false;
+        QTest::newRow("symlink loop, unchanged")
+            << "loop" << QStringLiteral("символические ссылки на него замкнуты в круг") << false
+            << false << false;
+        QTest::newRow("no read permission, unchanged")
+            << "unreadable" << unreadable << false << false << false;
+        QTest::newRow("no read permission, edited, not agreed")
+            << "unreadable" << unreadable << true << false << false;
+        QTest::newRow("write-only file, edited, agreed: replaced")
+            << "writeonly" << unreadable << true << true << true;
+    }
+    void tableFoundUnreadableAtStart() {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        QFETCH(bool, edit);
+        QFETCH(bool, agree);
+        QFETCH(bool, replaced);
+
+        Window w(std::nullopt);
+        const QByteArray path = QFile::encodeName(w.TablePath());
+        const bool regular = kind == "unreadable" || kind == "writeonly";
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(w.TablePath() + QStringLiteral("/inner")));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        } else if (kind == "devzero") {
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        } else if (kind == "loop") {
+            QCOMPARE(::symlink("dat.fdf", path.constData()), 0);
+        } else {
+            w.WriteTable(Table(2));
+            QCOMPARE(::chmod(QFile::encodeName(w.Root()).constData(), 0755), 0);
+            QCOMPARE(::chmod(QFile::encodeName(w.ProgramPath()).constData(), 0755), 0);
+            if (kind == "writeonly") {
+                QCOMPARE(::chown(QFile::encodeName(w.ProgramPath()).constData(), 65534, 65534), 0);
+                QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+            }
+            QCOMPARE(::chmod(path.constData(), kind == "writeonly" ? 0200 : 0000), 0);
+        }
+        std::unique_ptr<UnprivilegedFiles> unprivileged;
+        if (regular) {
+            unprivileged = std::make_unique<UnprivilegedFiles>();
+            if (!unprivileged->Active()) QSKIP("cannot read files as another user");
+        }
+
+        w.Open();  // returns at once: nothing that is not a regular file is opened
+        QCOMPARE(boxes_.size(), 0);  // the notice waits for the window
+        QVERIFY(w.form().TableUnread());
+        QCOMPARE(w.grid()->RowCount(), regular ? 1 : 5);
+        QVERIFY(w.Show());
+        QTRY_COMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
+        QCOMPARE(
+            boxes_[0].text,
+            QStringLiteral("Файл таблицы операторов «%1» есть, но прочитать его не удалось: %2.")
+                .arg(w.TablePath(), cause));
+        // Once: the window shown again says nothing more.
+        w.form().hide();
+        QVERIFY(w.Show());
+        QTest::qWait(50);
+        QCOMPARE(boxes_.size(), 1);
+
+        if (edit) {
+            w.Type("NameEd", QStringLiteral("Новый"));
+            w.Type("LinkEd", QStringLiteral("http://new.example/"));
+            w.Click("Button11");
+        }
+        answers_ << (agree ? QMessageBox::Yes : QMessageBox::No);
+        QVERIFY(w.form().close());
+        unprivileged.reset();
+
+        QCOMPARE(boxes_.size(), edit ? 2 : 1);
+        if (edit) {
+            const velmora::MessageBoxSpec& question = boxes_[1];
+            QVERIFY2(question.text.contains(QStringLiteral("«%1»").arg(w.TablePath())),
+                     qPrintable(question.text));
+            QVERIFY2(question.text.contains(cause), qPrintable(question.text));
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(path.constData(), &st), 0);
+        if (kind == "folder") {
+            QVERIFY(S_ISDIR(st.st_mode));
+            QVERIFY(QFileInfo::exists(w.TablePath() + QStringLiteral("/inner")));
+        } else if (kind == "fifo") {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (kind == "devzero" || kind == "loop") {
+            QVERIFY(S_ISLNK(st.st_mode));
+            QCOMPARE(QFile::symLinkTarget(w.TablePath()),
+                     kind == "loop" ? w.TablePath() : QStringLiteral("/dev/zero"));
+        } else if (replaced) {
+            QCOMPARE(ReadFile(w.TablePath()),
+                     QByteArray("||\r\n") +
+                         Cp(QStringLiteral("Новый|http://new.example/|\r\n")).c_str());
+        } else {
+            QCOMPARE(ReadFile(w.TablePath()), Table(2));
+        }
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void saveFailureCauses_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("remedy");
+
+        QTest::newRow("no permission")
+            << EACCES << QStringLiteral("нет прав на запись")
+            << QStringLiteral(" (например, разрешив запись в файл и его папку)");
+        QTest::newRow("not permitted")
+            << EPERM << QStringLiteral("нет прав на запись")
+            << QStringLiteral(" (например, разрешив запись в файл и его папку)");
+        QTest::newRow("no space") << ENOSPC << QStringLiteral("на диске нет свободного места")
+                                  << QStringLiteral(" (например, освободив место на диске)");
+        QTest::newRow("quota") << EDQUOT << QStringLiteral("на диске нет свободного места")
+                               << QStringLiteral(" (например, освободив место на диске)");
+        QTest::newRow("file too large")
+            << EFBIG << QStringLiteral("файл слишком велик")
+            << QStringLiteral(" (например, сняв ограничение на размер файлов)");
+        QTest::newRow("read-only file system")
+            << EROFS << QStringLiteral("файловая система доступна только для чтения")
+            << QStringLiteral(" (например, подключив диск для записи)");
+        QTest::newRow("symlink loop")
+            << ELOOP << QStringLiteral("символические ссылки на него замкнуты в круг") << QString();
+        QTest::newRow("a folder in its place")
+            << EISDIR << QStringLiteral("на месте файла папка") << QString();
+        QTest::newRow("I/O error") << EIO << QStringLiteral("ошибка ввода-вывода") << QString();
+        QTest::newRow("anything else names its number")
+            << EXDEV << QStringLiteral("системная ошибка %1 (").arg(EXDEV) << QString();
+    }
+    void saveFailureCauses() {
+        QFETCH(int, code);
+        QFETCH(QString, cause);
+        QFETCH(QString, remedy);
+        const std::error_code error(code, std::generic_category());
+        QVERIFY2(velmora::SaveFailureCause(error).startsWith(cause),
+                 qPrintable(velmora::SaveFailureCause(error)));
+        QCOMPARE(velmora::SaveFailureRemedy(error), remedy);
+    }
+
+    // A real "file too large": the save box names it and suggests its remedy.
+    void saveBoxNamesTheCause() {
+        Window w(Table(3));
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Click("Button11");
+
+        struct rlimit old {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 16;
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        on_box_ = [&](const velmora::MessageBoxSpec&) { ::setrlimit(RLIMIT_FSIZE, &old); };
+        answers_ << QMessageBox::Discard;
+        QVERIFY(w.form().close());
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes_[0].text,
+                 QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: файл "
+                                "слишком велик.")
+                     .arg(w.TablePath()));
+        QCOMPARE(boxes_[0].informativeText,
+                 QStringLiteral("Прежний файл остался без изменений. Повторите попытку "
+                                "(например, сняв ограничение на размер файлов) или закройте "
+                                "программу без сохранения: изменения таблицы будут потеряны."));
+        QCOMPARE(boxes_[0].defaultButton, QMessageBox::Retry);
+        QCOMPARE(ReadFile(w.TablePath()), Table(3));
+        QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"dat.fdf"});
+    }
+
+    // The session's request to save before logout writes the table and leaves the window open;
+    // an unread dat.fdf is left to the question at close.
+    void sessionCommitSavesWithoutClosing_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("table read") << false;
+        QTest::newRow("a FIFO stays a FIFO") << true;
+    }
+    void sessionCommitSavesWithoutClosing() {
+        QFETCH(bool, fifo);
+        Window w(fifo ? std::nullopt : std::optional<QByteArray>(Table(1)));
+        const QByteArray path = QFile::encodeName(w.TablePath());
+        if (fifo) {
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+            w.Open();
+        }
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Type("LinkEd", QStringLiteral("http://new.example/"));
+        w.Click("Button11");
+        EmitCommitDataRequest();
+        QVERIFY(w.form().isVisible());
+        struct stat st {};
+        QCOMPARE(::lstat(path.constData(), &st), 0);
+        if (fifo) {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else {
+            QCOMPARE(ReadFile(w.TablePath()),
+                     Table(1) + Cp(QStringLiteral("Новый|http://new.example/|\r\n")).c_str());
+        }
+    }
+
+    // A terminating signal closes the window as its close button would, also from inside a
+    // modal box, and a repeated one does not answer the save-failure box.
+    void terminationSignalClosesOverTheAboutBox() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        velmora::CloseOnTerminationSignals(&w.form());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Type("LinkEd", QStringLiteral("http://new.example/"));
+        w.Click("Button11");
+        QTimer::singleShot(200, [] { ::kill(::getpid(), SIGTERM); });
+        w.Click("Button9");  // returns once the signal has closed the box
+        QVERIFY(!w.form().isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(ReadFile(w.TablePath()),
+                 Table(1) + Cp(QStringLiteral("Новый|http://new.example/|\r\n")).c_str());
+    }
+
+    void repeatedSignalLeavesTheSaveBoxToTheUser() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        velmora::CloseOnTerminationSignals(&w.form());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Click("Button11");
+        // The folder goes away: every save fails.
+        QVERIFY(QDir().rename(w.ProgramPath(), w.ProgramPath() + QStringLiteral(".gone")));
+        QStringList prompts;
+        bool stillOpen = false;
+        w.form().SetSaveFailurePrompt([&](const QString& text) {
+            prompts << text;
+            // A real modal box, as the user would have it: the signals arrive while it waits.
+            QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Discard);
+            QTimer::singleShot(50, [] {
+                ::kill(::getpid(), SIGINT);
+                ::kill(::getpid(), SIGHUP);
+            });
+            QTimer::singleShot(300, &box, [&] {
+                stillOpen = box.isVisible();
+                box.done(QMessageBox::Discard);
+            });
+            box.exec();
+            return false;
+        });
+        ::kill(::getpid(), SIGTERM);
+        QTRY_VERIFY(!w.form().isVisible());
+        QVERIFY(stillOpen);
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].contains(QStringLiteral("папка файла не найдена")),
+                 qPrintable(prompts[0]));
     }
 
     void windowLayout() {
@@ -863,6 +1321,9 @@ private slots:
 
 private:
     QStringList errors_;
+    QList<velmora::MessageBoxSpec> boxes_;        // every box asked, in order
+    QList<QMessageBox::StandardButton> answers_;  // the answers to give, then the default
+    std::function<void(const velmora::MessageBoxSpec&)> on_box_;  // runs inside the box
 };
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyle>
@@ -27,16 +28,19 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/errorbox.h"
 #include "platform/glgroupbox.h"
 #include "platform/linklabel.h"
 #include "platform/popupwindow.h"
+#include "platform/question.h"
 #include "platform/singleinstance.h"
 #include "platform/skin.h"
 #include "platform/strgridmodel.h"
 #include "platform/strgridview.h"
+#include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
@@ -105,8 +109,12 @@ private slots:
     void gridViewRow();
     void gridViewTabLeaves();
     void gridViewForwardsRefresh();
+    void gridViewKeepsSelectionAndScroll();
+    void gridViewDeletesAtTheEnds();
 
     void skinAppliesAndRestores();
+
+    void terminationSignalsReachTheEventLoop();
 
     void singleInstance();
     void singleInstanceTakesOverStaleLocks();
@@ -153,6 +161,8 @@ void PlatformTest::webEngineEnvironment_data() {
         << QByteArray("--disable-background-networking --foo") << QByteArrayList{"--foo"};
     QTest::newRow("ours with a value") << QByteArray("--disable-component-update=1")
                                        << QByteArrayList{"--disable-component-update=1"};
+    QTest::newRow("the user's language")
+        << QByteArray("--lang=en-GB") << QByteArrayList{"--lang=en-GB"};
 }
 
 void PlatformTest::webEngineEnvironment() {
@@ -176,6 +186,7 @@ void PlatformTest::webEngineEnvironment() {
     const bool root = ::geteuid() == 0;
     QByteArrayList ours = {"--disable-background-networking", "--disable-domain-reliability"};
     if (!kept.contains("--disable-component-update=1")) ours << "--disable-component-update";
+    if (!kept.contains("--lang=en-GB")) ours << "--lang=ru";
     if (root) ours << "--disable-gpu";
     for (const QByteArray& flag : ours) QCOMPARE(list.count(flag), 1);
     QCOMPARE(list.size(), kept.size() + ours.size());
@@ -688,6 +699,146 @@ void PlatformTest::gridViewForwardsRefresh() {
              QByteArray("Name|Link|\r\n\xc0|http://a/|\r\nB|http://b/|\r\n\xc2|http://c/|\r\n"));
 }
 
+// Add and Delete tell the view which rows came and went: the selection, the cursor and the
+// scroll position stay where the user left them, and the model is never reset.
+void PlatformTest::gridViewKeepsSelectionAndScroll() {
+    QWidget window;
+    auto* view = new StrGridView(&window);
+    view->SetColCount(3);
+    view->SetFixedCols(0);
+    view->SetRowCount(40);
+    for (int r = 1; r < 40; ++r) view->SetCells(0, r, "r" + std::to_string(r));
+    view->setGeometry(0, 0, 433, 145);  // about eight rows visible
+    window.resize(440, 150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->verticalScrollBar()->setValue(15);
+    QWidget* vp = view->viewport();
+    auto at = [&](int r) { return view->visualRect(view->gridModel()->index(r, 1)).center(); };
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at(18));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, at(20));
+    QCOMPARE(SelectedRows(*view), "18,19,20");
+    QCOMPARE(view->Row(), 18);
+    const int scroll = view->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    QSignalSpy resets(view->gridModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view->gridModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(view->gridModel(), &QAbstractItemModel::rowsRemoved);
+    const uint64_t revision = view->Revision();
+
+    view->AddRow("new|http://new/", '|');
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 40);
+    QCOMPARE(inserted[0][2].toInt(), 40);
+    QCOMPARE(view->gridModel()->rowCount(), 41);
+    QCOMPARE(view->gridModel()->data(view->gridModel()->index(40, 1)).toString(),
+             QStringLiteral("http://new/"));
+    QCOMPARE(SelectedRows(*view), "18,19,20");
+    QCOMPARE(view->currentIndex().row(), 18);
+    QCOMPARE(view->verticalScrollBar()->value(), scroll);
+    QVERIFY(view->Revision() != revision);
+
+    // The cursor's row goes; the rest of the range moves up with its texts.
+    view->DeleteRows(view->Row(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed[0][1].toInt(), 18);
+    QCOMPARE(removed[0][2].toInt(), 18);
+    QCOMPARE(view->gridModel()->rowCount(), 40);
+    QCOMPARE(view->gridModel()->data(view->gridModel()->index(18, 0)).toString(),
+             QStringLiteral("r19"));
+    QCOMPARE(SelectedRows(*view), "18,19");
+    QCOMPARE(view->Row(), 18);
+    QCOMPARE(view->currentIndex().row(), 18);
+    QCOMPARE(view->verticalScrollBar()->value(), scroll);
+
+    // A single selected row that goes leaves the row that took its place selected.
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at(19));
+    view->DeleteRows(view->Row(), 1);
+    QCOMPARE(SelectedRows(*view), "19");
+    QCOMPARE(view->gridModel()->data(view->gridModel()->index(19, 0)).toString(),
+             QStringLiteral("r21"));
+    QCOMPARE(view->verticalScrollBar()->value(), scroll);
+    QCOMPARE(resets.count(), 0);
+
+    // Moving the cursor is no edit.
+    const uint64_t before = view->Revision();
+    view->SetRow(5);
+    QCOMPARE(view->Revision(), before);
+    view->SetCells(0, 1, "x");
+    QVERIFY(view->Revision() != before);
+}
+
+// Deletions the grid cannot make as a plain removal still reach the view without a reset: the
+// last data row (the header becomes a data row) and the only row (refilled from below).
+void PlatformTest::gridViewDeletesAtTheEnds() {
+    StrGridView view;
+    view.SetColCount(3);
+    view.SetFixedCols(0);
+    view.SetRowCount(2);
+    view.SetCells(0, 0, "head");
+    view.SetCells(0, 1, "one");
+    view.SetCells(0, 2, "below");  // beyond the end: the store keeps it
+    QSignalSpy resets(view.gridModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(view.gridModel(), &QAbstractItemModel::dataChanged);
+
+    view.SetRow(1);
+    view.DeleteRows(1, 1);
+    QCOMPARE(view.gridModel()->rowCount(), 1);
+    QCOMPARE(view.FixedRows(), 0);
+    QVERIFY(!view.gridModel()->IsFixed(0, 0));
+    QCOMPARE(view.Row(), 0);
+    QCOMPARE(SelectedRows(view), "0");
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.back()[0].toModelIndex().row(), 0);
+
+    changed.clear();
+    view.DeleteRows(0, 1);
+    QCOMPARE(view.gridModel()->rowCount(), 1);
+    // Row 0 took row 1, which the first deletion had filled from row 2 beyond the end.
+    QCOMPARE(view.gridModel()->data(view.gridModel()->index(0, 0)).toString(), "below");
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(SelectedRows(view), "0");
+    QCOMPARE(resets.count(), 0);
+}
+
+// --- Termination signals ---------------------------------------------------------------------
+
+// The handler only queues: a signal raised before the loop runs arrives there, in order; the
+// previous handlers come back with the object, and a signal ignored at start stays ignored.
+void PlatformTest::terminationSignalsReachTheEventLoop() {
+    QList<int> got;
+    struct sigaction before {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        TerminationSignals terminations;
+        connect(&terminations, &TerminationSignals::received, this,
+                [&](int signal) { got << signal; });
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGINT), 0);
+        QCOMPARE(got, QList<int>());
+        QTRY_COMPARE(got, (QList<int>{SIGHUP, SIGINT}));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, TerminationSignals{});
+    }
+    struct sigaction now {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == before.sa_handler);
+
+    got.clear();
+    ::signal(SIGHUP, SIG_IGN);
+    {
+        TerminationSignals terminations;
+        connect(&terminations, &TerminationSignals::received, this,
+                [&](int signal) { got << signal; });
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(got, QList<int>{SIGTERM});
+    }
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == SIG_IGN);
+    ::signal(SIGHUP, SIG_DFL);
+}
+
 // --- Skin ------------------------------------------------------------------------------------
 
 void PlatformTest::skinAppliesAndRestores() {
@@ -855,7 +1006,9 @@ void PlatformTest::webViewLoadsLocalFileAndBlank() {
     web.resize(300, 200);
     web.show();
     QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
-    web.Navigate(U16(path));
+    // A local path is the program's own page only through OpenLocalPage.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, web.Navigate(U16(path)));
+    web.OpenLocalPage(U16(path));
     QVERIFY(loaded.wait(kLoadTimeoutMs));
     QCOMPARE(loaded.last().value(0).toBool(), true);
     QCOMPARE(web.view()->url(), QUrl::fromLocalFile(path));
@@ -870,20 +1023,32 @@ void PlatformTest::webViewLoadsLocalFileAndBlank() {
 void PlatformTest::webViewBlankTargetStaysInView() {
     TestHttpServer server;
     server.setPage("/start",
-                   "<html><head><title>start</title></head><body>"
-                   "<a id='l' href='/target' target='_blank'>go</a></body></html>");
+                   "<html><head><title>start</title></head><body style='margin:0'>"
+                   "<a id='l' href='/target' target='_blank' style='display:block;"
+                   "height:200px'>go</a></body></html>");
     server.setPage("/target", "<html><head><title>target</title></head><body>t</body></html>");
     WebView web;
     web.resize(400, 300);
     web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
     QWebEnginePage* page = web.view()->page();
     QSignalSpy popups(&web, &WebView::popupOpened);
     QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
     web.Navigate(U16(server.url("/start").toString()));
     QVERIFY(loaded.wait(kLoadTimeoutMs));
 
-    web.view()->page()->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
-    QTRY_COMPARE_WITH_TIMEOUT(web.view()->url(), server.url("/target"), kLoadTimeoutMs);
+    // Pressed by the user: a script's press on a new-tab link counts as a pop-up and is
+    // blocked. The first press may come before the page takes input.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (web.view()->url() == server.url("/target")) return true;
+            if (QWidget* surface = web.view()->focusProxy()) {
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+            }
+            return QTest::qWaitFor([&] { return web.view()->url() == server.url("/target"); },
+                                   1000);
+        }(),
+        kLoadTimeoutMs);
     QTRY_COMPARE(web.view()->title(), QStringLiteral("target"));
     QCOMPARE(server.requestCount("/target"), 1);
     QCOMPARE(popups.count(), 0);
@@ -893,10 +1058,12 @@ void PlatformTest::webViewBlankTargetStaysInView() {
 
 void PlatformTest::webViewPopupWindow() {
     TestHttpServer server;
-    server.setPage("/opener",
-                   "<html><head><title>opener</title></head><body><script>"
-                   "function go() { window.open('/popup', 'captcha', 'width=320,height=240'); }"
-                   "</script></body></html>");
+    server.setPage(
+        "/opener",
+        "<html><head><title>opener</title></head><body style='margin:0;height:100vh'><script>"
+        "document.addEventListener('click', () => {"
+        "  window.open('/popup', 'captcha', 'width=320,height=240'); });"
+        "</script></body></html>");
     server.setPage("/popup", QStringLiteral("<html><head><title>Окно</title></head><body><script>"
                                             "if (window.opener) document.title += ' с владельцем';"
                                             "</script></body></html>")
@@ -904,13 +1071,23 @@ void PlatformTest::webViewPopupWindow() {
     WebView web;
     web.resize(400, 300);
     web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
     QSignalSpy popups(&web, &WebView::popupOpened);
     QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
     web.Navigate(U16(server.url("/opener").toString()));
     QVERIFY(loaded.wait(kLoadTimeoutMs));
 
-    web.view()->page()->runJavaScript(QStringLiteral("go();"));
-    QTRY_COMPARE_WITH_TIMEOUT(popups.count(), 1, kLoadTimeoutMs);
+    // A window opens in answer to a press only; the first press may come before the page
+    // takes input.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!popups.isEmpty()) return true;
+            if (QWidget* surface = web.view()->focusProxy()) {
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+            }
+            return QTest::qWaitFor([&] { return !popups.isEmpty(); }, 1000);
+        }(),
+        kLoadTimeoutMs);
     QPointer<PopupWindow> popup = popups.first().value(0).value<PopupWindow*>();
     QVERIFY(popup != nullptr);
     QVERIFY(popup->isWindow());
@@ -962,12 +1139,14 @@ void PlatformTest::webViewDownload() {
     server.setPage("/file", "velmora download\n",
                    {{"Content-Type", "application/octet-stream"},
                     {"Content-Disposition", "attachment; filename=\"velmora-test.txt\""}});
+    SetQuestionHook([](const Question&) { return true; });
     WebView web;
     QVERIFY(!web.profile()->downloadPath().isEmpty());
     web.profile()->setDownloadPath(dir.path());
     QSignalSpy finished(&web, &WebView::downloadFinished);
     web.Navigate(U16(server.url("/file").toString()));
     QVERIFY(finished.wait(kLoadTimeoutMs));
+    SetQuestionHook({});
     const QString path = dir.filePath(QStringLiteral("velmora-test.txt"));
     QCOMPARE(finished.first().value(0).toString(), path);
     QCOMPARE(finished.first().value(1).toBool(), true);

@@ -1,23 +1,39 @@
 // Pictures of both pages of the main window, as a user sees them after start-up with the
-// shipped table and start page, written to <build>/screenshots/page0.png and page1.png, and
-// of the about box (about.png).
+// shipped table and start page, written to <build>/screenshots/page0.png and page1.png, of
+// the about box (about.png), of the window's message boxes (box-*.png) and of the boxes the
+// web view shows on a page's behalf: download-question.png, download-notice.png,
+// notification-question.png and refused-address.png (the error box for a table row that is
+// no web page).
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "app/aboutbox.h"
 #include "app/osnovn.h"
+#include "platform/downloadguard.h"
 #include "platform/errorbox.h"
+#include "platform/navigationpolicy.h"
+#include "platform/permissionguard.h"
+#include "platform/question.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 
@@ -73,12 +89,144 @@ private slots:
 
     void aboutBox() {
         velmora::AboutBox box;
+        box.SetTablePath(QStringLiteral("/home/user/.local/share/velmora/dat.fdf"));
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/about.png")));
     }
 
+    // The window's own message boxes, shown through its real code paths (no hooks):
+    // box-name.png (a refused name), box-unread.png (dat.fdf found unreadable at start),
+    // box-replace.png (the question before replacing it), box-save.png (a failed save).
+    void messageBoxes() {
+        {
+            TMainForm form(std::filesystem::path(program_.path().toStdString()));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("NameEd"))
+                ->setText(QStringLiteral("Имя|часть"));
+            bool answered = false;
+            AnswerNextBox(QStringLiteral("box-name.png"), QMessageBox::Ok, &answered);
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
+                              Qt::LeftButton);
+            QVERIFY(answered);
+            form.SetSaveFailurePrompt([](const QString&) { return false; });
+        }
+        {
+            QTemporaryDir unread;
+            QVERIFY(QDir().mkpath(unread.filePath("html")));
+            QCOMPARE(::mkfifo(QFile::encodeName(unread.filePath("dat.fdf")).constData(), 0644), 0);
+            TMainForm form(std::filesystem::path(unread.path().toStdString()));
+            bool answered = false;
+            AnswerNextBox(QStringLiteral("box-unread.png"), QMessageBox::Ok, &answered);
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+            form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("NameEd"))->setText(QStringLiteral("Новый"));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
+                              Qt::LeftButton);
+            answered = false;
+            AnswerNextBox(QStringLiteral("box-replace.png"), QMessageBox::No, &answered);
+            form.close();
+            QVERIFY(answered);
+        }
+        {
+            QTemporaryDir folder;
+            QVERIFY(QFile::copy(QStringLiteral(VELMORA_SHIPPED_TABLE), folder.filePath("dat.fdf")));
+            TMainForm form(std::filesystem::path(folder.path().toStdString()));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+            form.findChild<QLineEdit*>(QStringLiteral("NameEd"))->setText(QStringLiteral("Новый"));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
+                              Qt::LeftButton);
+            // No room for the new file: a limit on file sizes, lifted once the box is up.
+            struct rlimit old {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            struct rlimit small = old;
+            small.rlim_cur = 16;
+            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            bool answered = false;
+            AnswerNextBox(QStringLiteral("box-save.png"), QMessageBox::Discard, &answered,
+                          [&] { ::setrlimit(RLIMIT_FSIZE, &old); });
+            form.close();
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+            QVERIFY(answered);
+        }
+    }
+
+    void webViewBoxes() {
+        const auto save = [](QMessageBox* box, const char* name) {
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(
+                box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/") + QLatin1String(name)));
+            delete box;
+        };
+        QMessageBox* question = velmora::MakeQuestionBox(
+            nullptr,
+            velmora::DownloadGuard::SaveQuestion(
+                {QStringLiteral("Тарифы и условия отправки SMS.pdf"), 1572864,
+                 QStringLiteral("www.operator.example"), QStringLiteral("/home/user/Загрузки")}));
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("Отмена"));
+        save(question, "download-question.png");
+        save(velmora::DownloadGuard::MakeNotice(
+                 nullptr, QStringLiteral("/home/user/Загрузки/Тарифы (1).pdf"), true),
+             "download-notice.png");
+        QMessageBox* notifications = velmora::MakeQuestionBox(
+            nullptr, velmora::PermissionGuard::NotificationQuestion(
+                         QUrl(QStringLiteral("https://www.operator.example"))));
+        QCOMPARE(notifications->defaultButton()->text(), QStringLiteral("Запретить"));
+        save(notifications, "notification-question.png");
+    }
+
+    void refusedAddressBox() {
+        // The real box, as the window's button shows it for a row holding a script.
+        QFile table(program_.filePath("dat.fdf"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("Name|Link|\r\nScript|javascript:alert(document.cookie)|\r\n");
+        table.close();
+        velmora::SetErrorBoxHook({});
+        TMainForm form(std::filesystem::path(program_.path().toStdString()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            text = box->text();
+            box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/refused-address.png"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        form.OperatorButton(1)->click();
+        velmora::SetErrorBoxHook(
+            [](const QString& message) { qWarning() << "error box:" << message; });
+        QCOMPARE(text, velmora::ErrorBoxText(velmora::RefusedAddressText(
+                           QStringLiteral("javascript:alert(document.cookie)"))));
+    }
+
 private:
+    // Waits for the next message box, saves its picture under name and presses answer.
+    void AnswerNextBox(const QString& name, QMessageBox::StandardButton answer, bool* answered,
+                       std::function<void()> before = {}) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(50);
+        connect(timer, &QTimer::timeout, this, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            if (before) before();
+            QVERIFY(box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/") + name));
+            box->button(answer)->click();
+            *answered = true;
+        });
+        timer->start();
+    }
+
     QTemporaryDir program_;
     QTemporaryDir profile_;
 };

@@ -111,7 +111,34 @@ void TestHttpServer::OnReadable(QTcpSocket* socket) {
     }
     counts_[path] += 1;
     last_headers_.insert(path, headers);
+    const QByteArray response = Response(path);
+    if (const auto held = held_.find(path); held != held_.end()) {
+        // Headers and the first half of the body now, the rest on release.
+        const qsizetype bodyStart = response.indexOf("\r\n\r\n") + 4;
+        const qsizetype split = bodyStart + (response.size() - bodyStart) / 2;
+        socket->write(response.left(split));
+        held->append({socket, response.mid(split)});
+        emit requestReceived(path);
+        return;
+    }
+    socket->write(response);
+    socket->disconnectFromHost();
+    emit requestReceived(path);
+}
 
+void TestHttpServer::setHeld(const QString& path, bool held) {
+    if (held) {
+        if (!held_.contains(path)) held_.insert(path, {});
+        return;
+    }
+    for (const auto& [socket, rest] : held_.take(path)) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+        socket->write(rest);
+        socket->disconnectFromHost();
+    }
+}
+
+QByteArray TestHttpServer::Response(const QString& path) const {
     QByteArray response;
     const auto it = pages_.constFind(path);
     if (it == pages_.constEnd()) {
@@ -130,9 +157,7 @@ void TestHttpServer::OnReadable(QTcpSocket* socket) {
         response += extra + "Content-Length: " + QByteArray::number(it->body.size()) +
                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + it->body;
     }
-    socket->write(response);
-    socket->disconnectFromHost();
-    emit requestReceived(path);
+    return response;
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <utility>
@@ -39,6 +40,10 @@ public:
     // headers name another Content-Type, and the extra headers (for example Set-Cookie).
     void setPage(const QString& path, const QByteArray& body, const Headers& headers = {});
 
+    // While held, answers for path stop halfway through their body; releasing sends the rest
+    // of those that wait. Lets a test watch a page while it is still loading.
+    void setHeld(const QString& path, bool held);
+
     // Requests received for path so far (answered or not).
     int requestCount(const QString& path) const;
     // The value of header name (case-insensitive) in the latest request for path; empty when
@@ -55,12 +60,15 @@ private:
     };
     void OnConnection();
     void OnReadable(QTcpSocket* socket);
+    QByteArray Response(const QString& path) const;
 
     QTcpServer* server_;
     bool tls_;
     QHash<QString, Page> pages_;
     QHash<QString, int> counts_;
     QHash<QString, QList<std::pair<QByteArray, QByteArray>>> last_headers_;
+    // A key for each held path: the connections that wait, each with the rest of its answer.
+    QHash<QString, QList<std::pair<QPointer<QTcpSocket>, QByteArray>>> held_;
 };
 
 }  // namespace velmora

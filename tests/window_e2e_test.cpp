@@ -1,16 +1,21 @@
 // The main window with its real web view: buttons load pages served on 127.0.0.1, the start
 // page comes from the program folder, target=_blank stays in the view, and a cookie survives
-// a restart of the window.
+// a restart of the window; a terminating signal saves the table.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -18,7 +23,9 @@
 #include "app/osnovn.h"
 #include "grid/text.h"
 #include "platform/errorbox.h"
+#include "platform/navigationpolicy.h"
 #include "platform/popupwindow.h"
+#include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
@@ -66,10 +73,19 @@ private slots:
         QVERIFY(program_.isValid() && profile_.isValid());
         velmora::WebView::SetProfileStoragePath(profile_.path());
         QVERIFY(CopyFolder(QStringLiteral(VELMORA_HTML_DIR), program_.filePath("html")));
+        // Buttons 4 to 7 hold addresses that are no web pages; run in the start page, the
+        // first and third would reach the server.
+        const QString leak = server_.url("/leak").toString();
         const QString table =
             QStringLiteral("Кнопка|Адрес|\r\nОдин|%1|\r\nДва|%2|\r\nЭхо|%3|\r\n")
                 .arg(server_.url("/one").toString(), server_.url("/two").toString(),
-                     server_.url("/echo").toString());
+                     server_.url("/echo").toString()) +
+            QStringLiteral(
+                "Скрипт|javascript:fetch('%1?'+document.title)|\r\n"
+                "Файл|file:///etc/hostname|\r\n"
+                "Данные|data:text/html,<script>fetch('%1')</script>|\r\n"
+                "Хром|chrome://version|\r\n")
+                .arg(leak);
         QFile file(program_.filePath("dat.fdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(velmora::Utf16ToCp1251(table.toStdU16String())));
@@ -143,6 +159,65 @@ private slots:
         OpenWindow();  // the old window and its profile go first
         QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b3"), server_.url("/echo")));
         QCOMPARE(server_.lastRequestHeader("/echo", "Cookie"), QByteArray("velmora_e2e=kept"));
+        form_.reset();
+        QCOMPARE(errors_, QStringList());
+    }
+
+    void addressesThatAreNoWebPagesShowTheErrorBox_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("address");
+        const QString leak = server_.url("/leak").toString();
+        QTest::newRow("javascript") << "b4"
+                                    << "javascript:fetch('" + leak + "?'+document.title)";
+        QTest::newRow("file") << "b5"
+                              << "file:///etc/hostname";
+        QTest::newRow("data") << "b6"
+                              << "data:text/html,<script>fetch('" + leak + "')</script>";
+        QTest::newRow("chrome") << "b7"
+                                << "chrome://version";
+    }
+    void addressesThatAreNoWebPagesShowTheErrorBox() {
+        QFETCH(QString, button);
+        QFETCH(QString, address);
+        OpenWindow();
+        QWebEngineView* view = View();
+        const QUrl start = QUrl::fromLocalFile(program_.filePath("html/msms.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->url(), start, kLoadTimeoutMs);
+        QTRY_VERIFY(view->title().startsWith(QStringLiteral("Velmora — ")));
+        errors_.clear();
+
+        QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(errors_,
+                 QStringList({velmora::ErrorBoxText(velmora::RefusedAddressText(address))}));
+        errors_.clear();
+        // A load started afterwards reaches the server after anything the refused one did.
+        QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b2"), server_.url("/two")));
+        QCOMPARE(server_.requestCount("/leak"), 0);
+        QCOMPARE(errors_, QStringList());
+    }
+
+    // What a logout or a shutdown sends: the window closes the normal way and saves the row
+    // added just before. Last, since it changes dat.fdf.
+    void terminationSignalSavesTheAddedRow() {
+        OpenWindow();
+        velmora::CloseOnTerminationSignals(form_.get());
+        form_->findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(1);
+        auto* name = form_->findChild<QLineEdit*>(QStringLiteral("NameEd"));
+        auto* link = form_->findChild<QLineEdit*>(QStringLiteral("LinkEd"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Signal"));
+        link->setFocus();
+        QTest::keyClicks(link, server_.url("/two").toString());
+        QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("Button11")),
+                          Qt::LeftButton);
+
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        QTRY_VERIFY(!form_->isVisible());
+        QFile file(program_.filePath("dat.fdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.endsWith("Signal|" + server_.url("/two").toEncoded() + "|\r\n"),
+                 saved.constData());
         form_.reset();
         QCOMPARE(errors_, QStringList());
     }

@@ -11,13 +11,18 @@
 
 #include "app/osnovn.h"
 #include "bench/startup/loadstamp.h"
+#include "platform/datadir.h"
 #include "platform/singleinstance.h"
+#include "platform/translations.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 
 int main(int argc, char** argv) {
+    // The program folder holds the dictionaries that velmora finds beside itself.
+    if (argc >= 2) velmora::SetDataDirOverride(QString::fromLocal8Bit(argv[1]));
     velmora::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    velmora::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     if (argc < 2) {
