@@ -50,6 +50,7 @@
 #include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
+#include "testsupport.h"
 
 using velmora::TMainForm;
 
@@ -217,16 +218,6 @@ void EmitCommitDataRequest() {
     alignas(QSessionManager) unsigned char manager[sizeof(QObject) * 4] = {};
     emit qGuiApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
 }
-
-class UrlSink : public QObject {
-    Q_OBJECT
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-
-public:
-    QList<QUrl> opened;
-};
 
 // Makes the calling thread's file accesses those of an unprivileged user until destroyed, so
 // that a folder of mode 0555 is really read-only even for a test run as root.
@@ -1311,12 +1302,12 @@ private slots:
         QCOMPARE(label->url(), QUrl(QStringLiteral(VELMORA_MAKER_URL)));
         QVERIFY(!label->text().isEmpty());
 
-        UrlSink sink;
-        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "Open");
+        velmora::UrlSink sink;
+        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "open");
         w.pg()->setCurrentIndex(1);
         QTest::mouseClick(label, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(label->url().scheme());
-        QCOMPARE(sink.opened, QList<QUrl>{label->url()});
+        QCOMPARE(sink.urls, QList<QUrl>{label->url()});
     }
 
 private:

@@ -44,6 +44,7 @@
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
+#include "testsupport.h"
 
 namespace velmora {
 namespace {
@@ -66,17 +67,6 @@ QString SelectedRows(const StrGridView& view) {
     }
     return rows.join(u',');
 }
-
-// Receives URLs that LinkLabel hands to QDesktopServices, instead of a real browser.
-class UrlSink : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "platform/question.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
+#include "testsupport.h"
 
 using velmora::TMainForm;
 
@@ -47,11 +48,7 @@ private slots:
         velmora::SetErrorBoxHook([](const QString& text) { qWarning() << "error box:" << text; });
         QVERIFY(program_.isValid() && profile_.isValid());
         velmora::WebView::SetProfileStoragePath(profile_.path());
-        const QDir html(QStringLiteral(VELMORA_HTML_DIR));
-        QVERIFY(QDir().mkpath(program_.filePath("html")));
-        for (const QString& name : html.entryList(QDir::Files)) {
-            QVERIFY(QFile::copy(html.filePath(name), program_.filePath("html/" + name)));
-        }
+        QVERIFY(velmora::CopyFolder(QStringLiteral(VELMORA_HTML_DIR), program_.filePath("html")));
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_SHIPPED_TABLE), program_.filePath("dat.fdf")));
         QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
     }
@@ -231,13 +228,6 @@ private:
     QTemporaryDir profile_;
 };
 
-int main(int argc, char** argv) {
-    velmora::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QStandardPaths::setTestModeEnabled(true);
-    ScreenshotTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return velmora::RunWindowTest<ScreenshotTest>(argc, argv); }
 
 #include "screenshot_test.moc"
