@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1002,17 +1001,14 @@ private slots:
         w.Type("NameEd", QStringLiteral("Новый"));
         w.Click("Button11");
 
-        struct rlimit old {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 16;
-        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        on_box_ = [&](const velmora::MessageBoxSpec&) { ::setrlimit(RLIMIT_FSIZE, &old); };
-        answers_ << QMessageBox::Discard;
-        QVERIFY(w.form().close());
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            velmora::FileSizeLimit limit(16);
+            QVERIFY(limit.active());
+            on_box_ = [&](const velmora::MessageBoxSpec&) { limit.Lift(); };
+            answers_ << QMessageBox::Discard;
+            QVERIFY(w.form().close());
+            on_box_ = nullptr;
+        }
 
         QCOMPARE(boxes_.size(), 1);
         QCOMPARE(boxes_[0].icon, QMessageBox::Critical);

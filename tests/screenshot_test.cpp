@@ -20,10 +20,8 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -139,18 +137,12 @@ private slots:
             QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
                               Qt::LeftButton);
             // No room for the new file: a limit on file sizes, lifted once the box is up.
-            struct rlimit old {};
-            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-            struct rlimit small = old;
-            small.rlim_cur = 16;
-            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            velmora::FileSizeLimit limit(16);
+            QVERIFY(limit.active());
             bool answered = false;
             AnswerNextBox(QStringLiteral("box-save.png"), QMessageBox::Discard, &answered,
-                          [&] { ::setrlimit(RLIMIT_FSIZE, &old); });
+                          [&] { limit.Lift(); });
             form.close();
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
             QVERIFY(answered);
         }
     }

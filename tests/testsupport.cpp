@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <csignal>
 #include <string>
 
 #include <QDir>
@@ -30,6 +31,24 @@ bool WriteCp1251File(const QString& path, const QString& table) {
     return file.open(QIODevice::WriteOnly) &&
            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                static_cast<qint64>(bytes.size());
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    if (::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+    struct rlimit small = old_;
+    small.rlim_cur = bytes;
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    Lift();
+    if (old_handler_ != nullptr) std::signal(SIGXFSZ, old_handler_);
+}
+
+void FileSizeLimit::Lift() {
+    if (active_) ::setrlimit(RLIMIT_FSIZE, &old_);
+    active_ = false;
 }
 
 }  // namespace velmora

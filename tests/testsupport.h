@@ -9,6 +9,8 @@
 //        <body><p>Вторая</p></body></html>
 //   Page("Два", "<p>Вторая</p>", "style=\"margin:0\"") -> ... <body style="margin:0"> ...
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
@@ -42,6 +44,31 @@ public:
 
 public slots:
     void open(const QUrl& url) { urls.append(url); }
+};
+
+// A limit on the size of the files the process writes, from construction until Lift() or
+// destruction, so that a save runs out of room for real. SIGXFSZ is ignored meanwhile: a write
+// past the limit fails (EFBIG) instead of ending the process.
+//
+//   FileSizeLimit limit(16);   // a 17th byte into any file fails
+//   limit.Lift();              // writes succeed again; SIGXFSZ is still ignored
+//   // ~FileSizeLimit: the previous limit and SIGXFSZ handler are back
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    // Whether the limit took effect.
+    bool active() const { return active_; }
+    // Restores the previous limit (SIGXFSZ stays ignored until destruction).
+    void Lift();
+
+private:
+    struct rlimit old_ {};
+    void (*old_handler_)(int) = nullptr;
+    bool active_ = false;
 };
 
 // main() of a window test: the engine's environment before QApplication (it reads it at
