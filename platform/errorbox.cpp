@@ -1,7 +1,8 @@
 #include "platform/errorbox.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
+
+#include "platform/messagebox.h"
 
 namespace velmora {
 
@@ -25,12 +26,11 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
         Hook()(text);
         return;
     }
-    QString caption = QGuiApplication::applicationDisplayName();
-    if (caption.isEmpty()) caption = QStringLiteral("Velmora");
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
-    // Errors quote addresses from the table, which may look like markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    MessageBoxSpec spec;
+    spec.icon = QMessageBox::Critical;
+    spec.text = text;  // errors quote addresses from the table: plain text, as every box
+    spec.buttons = {{QMessageBox::Ok, QString()}};
+    MakeMessageBox(parent, spec)->exec();
 }
 
 void SetErrorBoxHook(std::function<void(const QString&)> hook) { Hook() = std::move(hook); }

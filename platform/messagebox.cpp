@@ -16,11 +16,12 @@ std::function<QMessageBox::StandardButton(const MessageBoxSpec&)>& Hook() {
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpec& spec) {
-    QString caption = QGuiApplication::applicationDisplayName();
+    QString caption = spec.caption;
+    if (caption.isEmpty()) caption = QGuiApplication::applicationDisplayName();
     if (caption.isEmpty()) caption = QStringLiteral("Velmora");
     auto box =
         std::make_unique<QMessageBox>(spec.icon, caption, spec.text, QMessageBox::NoButton, parent);
-    // Texts carry file names, which may look like markup.
+    // Texts carry file names and addresses, which may look like markup.
     box->setTextFormat(Qt::PlainText);
     if (!spec.informativeText.isEmpty()) box->setInformativeText(spec.informativeText);
     QMessageBox::StandardButtons all;

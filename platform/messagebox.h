@@ -1,7 +1,9 @@
 #pragma once
 
-// The window's modal questions and notices, built in one place so that every box has the same
-// caption and Russian button texts, and answered by a hook in tests (no modal loop there).
+// The program's message boxes, built in one place so that every box has the same caption,
+// Russian button texts, plain-text texts and a default that Escape also answers. AskMessageBox
+// asks the window's questions and is answered by a hook in tests (no modal loop there); the
+// web view's questions (platform/question.h) and the error box build their boxes here too.
 //
 //   MessageBoxSpec spec{QMessageBox::Question, text, informative,
 //                       {{QMessageBox::Yes, "Заменить"}, {QMessageBox::No, "Не заменять"}},
@@ -28,10 +30,13 @@ struct MessageBoxSpec {
     // The buttons and their captions, in the order given.
     std::vector<std::pair<QMessageBox::StandardButton, QString>> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Empty: the application's display name, or "Velmora" when it has none.
+    QString caption;
 };
 
-// The box spec describes, with the application's display name (or "Velmora") as caption;
-// not shown yet. The caller owns it.
+// The box spec describes, its text shown as plain text (texts carry file names and addresses,
+// which may look like markup); no buttons given -> one OK button. Not shown yet; the caller owns
+// it.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpec& spec);
 
 // Shows the box modally and returns the button pressed (spec.defaultButton when the box was

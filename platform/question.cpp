@@ -2,7 +2,8 @@
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
+
+#include "platform/messagebox.h"
 
 namespace velmora {
 
@@ -13,24 +14,23 @@ std::function<bool(const Question&)>& Hook() {
     return hook;
 }
 
-QAbstractButton* AcceptButton(QMessageBox* box) {
-    return box->property("velmoraAccept").value<QAbstractButton*>();
+// Only a press of acceptLabel says yes; Escape and the close button press refuseLabel.
+bool Accepted(const QMessageBox* box) {
+    return box->clickedButton() != nullptr &&
+           box->standardButton(box->clickedButton()) == QMessageBox::Yes;
 }
 
 }  // namespace
 
 QMessageBox* MakeQuestionBox(QWidget* parent, const Question& question) {
-    auto* box = new QMessageBox(parent);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(question.title);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(question.text);
-    QPushButton* accept = box->addButton(question.acceptLabel, QMessageBox::AcceptRole);
-    QPushButton* refuse = box->addButton(question.refuseLabel, QMessageBox::RejectRole);
-    box->setDefaultButton(refuse);
-    box->setEscapeButton(refuse);
-    box->setProperty("velmoraAccept", QVariant::fromValue<QAbstractButton*>(accept));
-    return box;
+    MessageBoxSpec spec;
+    spec.icon = QMessageBox::Question;
+    spec.text = question.text;
+    spec.buttons = {{QMessageBox::Yes, question.acceptLabel},
+                    {QMessageBox::No, question.refuseLabel}};
+    spec.defaultButton = QMessageBox::No;
+    spec.caption = question.title;
+    return MakeMessageBox(parent, spec).release();
 }
 
 bool AskNow(QWidget* parent, const Question& question) {
@@ -39,7 +39,7 @@ bool AskNow(QWidget* parent, const Question& question) {
     QPointer<QMessageBox> box = MakeQuestionBox(parent, question);
     box->exec();
     if (box.isNull()) return false;
-    const bool yes = box->clickedButton() != nullptr && box->clickedButton() == AcceptButton(box);
+    const bool yes = Accepted(box);
     delete box;
     return yes;
 }
@@ -52,9 +52,8 @@ void AskLater(QWidget* parent, const Question& question, QObject* context,
     }
     QMessageBox* box = MakeQuestionBox(parent, question);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, context, [box, answer = std::move(answer)](int) {
-        answer(box->clickedButton() != nullptr && box->clickedButton() == AcceptButton(box));
-    });
+    QObject::connect(box, &QMessageBox::finished, context,
+                     [box, answer = std::move(answer)](int) { answer(Accepted(box)); });
     box->open();
 }
 

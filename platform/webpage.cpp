@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "platform/messagebox.h"
 #include "platform/navigationpolicy.h"
 #include "platform/permissionguard.h"
 
@@ -44,14 +45,16 @@ void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
     QWebEngineCertificateError pending(error);
     pending.defer();
     QWidget* parent = QWebEngineView::forPage(this);
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Сертификат сайта"),
+    MessageBoxSpec spec;
+    spec.icon = QMessageBox::Warning;
+    spec.caption = QStringLiteral("Сертификат сайта");
+    // Plain text, as in every box: the description comes from the site's certificate.
+    spec.text =
         QStringLiteral("Сертификат сайта %1 не прошёл проверку:\n%2\n\nОткрыть страницу всё равно?")
-            .arg(error.url().host(), error.description()),
-        QMessageBox::Yes | QMessageBox::No, parent);
-    box->setTextFormat(Qt::PlainText);  // the description comes from the site's certificate
-    box->setDefaultButton(QMessageBox::No);
-    box->setEscapeButton(QMessageBox::No);
+            .arg(error.url().host(), error.description());
+    spec.buttons = {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}};
+    spec.defaultButton = QMessageBox::No;
+    QMessageBox* box = MakeMessageBox(parent, spec).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [pending](int result) mutable {
         if (result == QMessageBox::Yes) {

@@ -22,7 +22,6 @@
 #include <optional>
 
 #include "app/osnovn.h"
-#include "grid/text.h"
 #include "platform/errorbox.h"
 #include "platform/findbar.h"
 #include "platform/progressline.h"
@@ -31,25 +30,15 @@
 #include "platform/webview.h"
 #include "platform/windowkeys.h"
 #include "testhttpserver.h"
+#include "testsupport.h"
 
+using velmora::CopyFolder;
+using velmora::Page;
 using velmora::TMainForm;
 
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
-
-QByteArray Page(const char* title, const char* body) {
-    return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
-           "</title></head><body>" + body + "</body></html>";
-}
-
-bool CopyFolder(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to)) return false;
-    for (const QString& name : QDir(from).entryList(QDir::Files)) {
-        if (!QFile::copy(from + u'/' + name, to + u'/' + name)) return false;
-    }
-    return true;
-}
 
 // Every shown widget of the window but the progress line and the find bar, by name and class, with
 // its place on the window.
@@ -101,9 +90,7 @@ private slots:
             QStringLiteral("Кнопка|Адрес|\r\nОдин|%1|\r\nДва|%2|\r\nТри|%3|\r\n")
                 .arg(server_.url("/one").toString(), server_.url("/two").toString(),
                      server_.url("/three").toString());
-        QFile file(program_.filePath("dat.fdf"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(velmora::Utf16ToCp1251(table.toStdU16String())));
+        QVERIFY(velmora::WriteCp1251File(program_.filePath("dat.fdf"), table));
     }
     void cleanupTestCase() {
         form_.reset();
@@ -477,13 +464,6 @@ private:
     QStringList errors_;
 };
 
-int main(int argc, char** argv) {
-    velmora::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QStandardPaths::setTestModeEnabled(true);
-    BrowserKeysTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return velmora::RunWindowTest<BrowserKeysTest>(argc, argv); }
 
 #include "browserkeys_test.moc"

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +49,7 @@
 #include "platform/terminationsignals.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
+#include "testsupport.h"
 
 using velmora::TMainForm;
 
@@ -217,16 +217,6 @@ void EmitCommitDataRequest() {
     alignas(QSessionManager) unsigned char manager[sizeof(QObject) * 4] = {};
     emit qGuiApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
 }
-
-class UrlSink : public QObject {
-    Q_OBJECT
-
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-
-public:
-    QList<QUrl> opened;
-};
 
 // Makes the calling thread's file accesses those of an unprivileged user until destroyed, so
 // that a folder of mode 0555 is really read-only even for a test run as root.
@@ -1011,17 +1001,14 @@ private slots:
         w.Type("NameEd", QStringLiteral("Новый"));
         w.Click("Button11");
 
-        struct rlimit old {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 16;
-        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        on_box_ = [&](const velmora::MessageBoxSpec&) { ::setrlimit(RLIMIT_FSIZE, &old); };
-        answers_ << QMessageBox::Discard;
-        QVERIFY(w.form().close());
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            velmora::FileSizeLimit limit(16);
+            QVERIFY(limit.active());
+            on_box_ = [&](const velmora::MessageBoxSpec&) { limit.Lift(); };
+            answers_ << QMessageBox::Discard;
+            QVERIFY(w.form().close());
+            on_box_ = nullptr;
+        }
 
         QCOMPARE(boxes_.size(), 1);
         QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
@@ -1311,12 +1298,12 @@ private slots:
         QCOMPARE(label->url(), QUrl(QStringLiteral(VELMORA_MAKER_URL)));
         QVERIFY(!label->text().isEmpty());
 
-        UrlSink sink;
-        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "Open");
+        velmora::UrlSink sink;
+        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "open");
         w.pg()->setCurrentIndex(1);
         QTest::mouseClick(label, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(label->url().scheme());
-        QCOMPARE(sink.opened, QList<QUrl>{label->url()});
+        QCOMPARE(sink.urls, QList<QUrl>{label->url()});
     }
 
 private:

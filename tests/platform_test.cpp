@@ -44,6 +44,7 @@
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
+#include "testsupport.h"
 
 namespace velmora {
 namespace {
@@ -67,17 +68,6 @@ QString SelectedRows(const StrGridView& view) {
     return rows.join(u',');
 }
 
-// Receives URLs that LinkLabel hands to QDesktopServices, instead of a real browser.
-class UrlSink : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -95,6 +85,8 @@ private slots:
     void guardedRoutesExceptionsToHook();
     void guardedPassesSignalArguments();
     void errorBoxWithoutHook();
+    void questionBoxAnswers_data();
+    void questionBoxAnswers();
 
     void groupBoxCollapsesAndExpands();
     void groupBoxReturnsFocus();
@@ -302,6 +294,63 @@ void PlatformTest::errorBoxWithoutHook() {
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(boxParent, &parent);
+}
+
+// The real box behind AskLater and AskNow: only a press of acceptLabel says yes.
+void PlatformTest::questionBoxAnswers_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("accept pressed") << "accept" << true;
+    QTest::newRow("refuse pressed") << "refuse" << false;
+    QTest::newRow("Enter: the default") << "enter" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("window closed") << "close" << false;
+}
+
+void PlatformTest::questionBoxAnswers() {
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+    const Question question{QStringLiteral("Загрузка файла"),
+                            QStringLiteral("Сохранить <b>файл</b>.pdf?"),
+                            QStringLiteral("Сохранить"), QStringLiteral("Отмена")};
+    const auto answerBox = [&](QMessageBox* box) {
+        QCOMPARE(box->windowTitle(), question.title);
+        QCOMPARE(box->text(), question.text);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->defaultButton()->text(), question.refuseLabel);
+        QCOMPARE(box->escapeButton()->text(), question.refuseLabel);
+        QAbstractButton* accept = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == question.acceptLabel) accept = b;
+        }
+        QVERIFY(accept != nullptr);
+        if (how == "accept") accept->click();
+        if (how == "refuse") box->defaultButton()->click();
+        if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+        if (how == "escape") QTest::keyClick(box, Qt::Key_Escape);
+        if (how == "close") box->close();
+    };
+
+    QWidget parent;
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QList<bool> later;
+    AskLater(&parent, question, &parent, [&](bool answer) { later << answer; });
+    QMessageBox* box = parent.findChild<QMessageBox*>();
+    QVERIFY(box != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    answerBox(box);
+    QTRY_COMPARE(later, QList<bool>{yes});
+
+    bool now = !yes;
+    QTimer::singleShot(0, [&] {
+        auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (modal != nullptr) answerBox(modal);
+    });
+    now = AskNow(&parent, question);
+    QCOMPARE(now, yes);
 }
 
 // --- Collapsible group box -------------------------------------------------------------------

@@ -20,10 +20,8 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -36,6 +34,7 @@
 #include "platform/question.h"
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
+#include "testsupport.h"
 
 using velmora::TMainForm;
 
@@ -47,11 +46,7 @@ private slots:
         velmora::SetErrorBoxHook([](const QString& text) { qWarning() << "error box:" << text; });
         QVERIFY(program_.isValid() && profile_.isValid());
         velmora::WebView::SetProfileStoragePath(profile_.path());
-        const QDir html(QStringLiteral(VELMORA_HTML_DIR));
-        QVERIFY(QDir().mkpath(program_.filePath("html")));
-        for (const QString& name : html.entryList(QDir::Files)) {
-            QVERIFY(QFile::copy(html.filePath(name), program_.filePath("html/" + name)));
-        }
+        QVERIFY(velmora::CopyFolder(QStringLiteral(VELMORA_HTML_DIR), program_.filePath("html")));
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_SHIPPED_TABLE), program_.filePath("dat.fdf")));
         QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
     }
@@ -142,18 +137,12 @@ private slots:
             QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
                               Qt::LeftButton);
             // No room for the new file: a limit on file sizes, lifted once the box is up.
-            struct rlimit old {};
-            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-            struct rlimit small = old;
-            small.rlim_cur = 16;
-            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            velmora::FileSizeLimit limit(16);
+            QVERIFY(limit.active());
             bool answered = false;
             AnswerNextBox(QStringLiteral("box-save.png"), QMessageBox::Discard, &answered,
-                          [&] { ::setrlimit(RLIMIT_FSIZE, &old); });
+                          [&] { limit.Lift(); });
             form.close();
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
             QVERIFY(answered);
         }
     }
@@ -231,13 +220,6 @@ private:
     QTemporaryDir profile_;
 };
 
-int main(int argc, char** argv) {
-    velmora::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QStandardPaths::setTestModeEnabled(true);
-    ScreenshotTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return velmora::RunWindowTest<ScreenshotTest>(argc, argv); }
 
 #include "screenshot_test.moc"

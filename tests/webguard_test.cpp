@@ -34,6 +34,7 @@
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
+#include "testsupport.h"
 
 namespace velmora {
 namespace {
@@ -43,17 +44,6 @@ const bool kEnvironmentPrepared = (PrepareWebEngineEnvironment(), true);
 constexpr int kLoadTimeoutMs = 30000;
 
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
-
-// Receives what QDesktopServices would hand to the system.
-class UrlSink : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 // Answers every question with the next of answers (refusing when they are used up) and keeps
 // what was asked.

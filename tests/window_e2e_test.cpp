@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "app/osnovn.h"
-#include "grid/text.h"
 #include "platform/errorbox.h"
 #include "platform/navigationpolicy.h"
 #include "platform/popupwindow.h"
@@ -29,25 +28,18 @@
 #include "platform/webengineenv.h"
 #include "platform/webview.h"
 #include "testhttpserver.h"
+#include "testsupport.h"
 
+using velmora::CopyFolder;
+using velmora::Page;
 using velmora::TMainForm;
 
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
 
-QByteArray Page(const char* title, const char* body) {
-    return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
-           "</title></head><body style=\"margin:0\">" + body + "</body></html>";
-}
-
-bool CopyFolder(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to)) return false;
-    for (const QString& name : QDir(from).entryList(QDir::Files)) {
-        if (!QFile::copy(from + u'/' + name, to + u'/' + name)) return false;
-    }
-    return true;
-}
+// The pages' bodies sit in the corner, so that a click at a point hits what lies there.
+constexpr const char* kNoMargin = "style=\"margin:0\"";
 
 }  // namespace
 
@@ -62,13 +54,14 @@ private slots:
                         Page("Один",
                              "<a id=\"blank\" href=\"/two\" target=\"_blank\" style=\"display:"
                              "block;position:absolute;left:0;top:0;width:400px;height:200px\">"
-                             "Дальше</a>"),
+                             "Дальше</a>",
+                             kNoMargin),
                         {{"Set-Cookie", "velmora_e2e=kept; Max-Age=86400; Path=/"},
                          // A session cookie: ends with the window, so the check below sees
                          // only what was stored on disk.
                          {"Set-Cookie", "velmora_session=gone; Path=/"}});
-        server_.setPage(QStringLiteral("/two"), Page("Два", "<p>Вторая страница</p>"));
-        server_.setPage(QStringLiteral("/echo"), Page("Эхо", "<p>Эхо</p>"));
+        server_.setPage(QStringLiteral("/two"), Page("Два", "<p>Вторая страница</p>", kNoMargin));
+        server_.setPage(QStringLiteral("/echo"), Page("Эхо", "<p>Эхо</p>", kNoMargin));
 
         QVERIFY(program_.isValid() && profile_.isValid());
         velmora::WebView::SetProfileStoragePath(profile_.path());
@@ -86,9 +79,7 @@ private slots:
                 "Данные|data:text/html,<script>fetch('%1')</script>|\r\n"
                 "Хром|chrome://version|\r\n")
                 .arg(leak);
-        QFile file(program_.filePath("dat.fdf"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(velmora::Utf16ToCp1251(table.toStdU16String())));
+        QVERIFY(velmora::WriteCp1251File(program_.filePath("dat.fdf"), table));
     }
     void cleanupTestCase() { velmora::SetErrorBoxHook({}); }
 
@@ -254,13 +245,6 @@ private:
     QStringList errors_;
 };
 
-int main(int argc, char** argv) {
-    velmora::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QStandardPaths::setTestModeEnabled(true);
-    WindowE2eTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return velmora::RunWindowTest<WindowE2eTest>(argc, argv); }
 
 #include "window_e2e_test.moc"
