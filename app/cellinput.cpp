@@ -124,13 +124,13 @@ QString NameRefusalHint() {
 }
 
 MessageBoxSpec NameRefusalBox(const NameRefusal& refusal) {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.text = NameRefusalText(refusal);
-    spec.informativeText = NameRefusalHint();
-    spec.buttons = {{QMessageBox::Ok, QString()}};
-    spec.defaultButton = QMessageBox::Ok;
-    return spec;
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Warning;
+    content.text = NameRefusalText(refusal);
+    content.informativeText = NameRefusalHint();
+    content.buttons = {{QMessageBox::Ok, QString()}};
+    content.defaultButton = QMessageBox::Ok;
+    return content;
 }
 
 std::string AddressToCell(const QString& address) {

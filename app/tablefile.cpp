@@ -122,48 +122,48 @@ QString SaveFailureRemedy(std::error_code error) {
 }
 
 MessageBoxSpec UnreadTableNotice(const QString& path, const QString& cause) {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.text =
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Warning;
+    content.text =
         QStringLiteral("Файл таблицы операторов «%1» есть, но прочитать его не удалось: %2.")
             .arg(path, cause);
-    spec.informativeText = QStringLiteral(
+    content.informativeText = QStringLiteral(
         "Программа не заменит этот файл без вашего согласия: если таблицу изменить, при "
         "закрытии программы будет задан вопрос.");
-    spec.buttons = {{QMessageBox::Ok, QString()}};
-    spec.defaultButton = QMessageBox::Ok;
-    return spec;
+    content.buttons = {{QMessageBox::Ok, QString()}};
+    content.defaultButton = QMessageBox::Ok;
+    return content;
 }
 
 MessageBoxSpec ReplaceUnreadTableQuestion(const QString& path, const QString& cause) {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Question;
-    spec.text = QStringLiteral(
-                    "Файл таблицы операторов «%1» при запуске прочитать не удалось (%2). "
-                    "Заменить его таблицей, которая сейчас в программе?")
-                    .arg(path, cause);
-    spec.informativeText = QStringLiteral(
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Question;
+    content.text = QStringLiteral(
+                       "Файл таблицы операторов «%1» при запуске прочитать не удалось (%2). "
+                       "Заменить его таблицей, которая сейчас в программе?")
+                       .arg(path, cause);
+    content.informativeText = QStringLiteral(
         "Если не заменять, файл останется как есть, а изменения таблицы будут потеряны.");
-    spec.buttons = {{QMessageBox::Yes, QStringLiteral("Заменить файл")},
-                    {QMessageBox::No, QStringLiteral("Не заменять")}};
-    spec.defaultButton = QMessageBox::No;
-    return spec;
+    content.buttons = {{QMessageBox::Yes, QStringLiteral("Заменить файл")},
+                       {QMessageBox::No, QStringLiteral("Не заменять")}};
+    content.defaultButton = QMessageBox::No;
+    return content;
 }
 
 MessageBoxSpec SaveFailureBox(const QString& path, std::error_code error) {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Critical;
-    spec.text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: %2.")
-                    .arg(path, SaveFailureCause(error));
-    spec.informativeText = QStringLiteral(
-                               "Прежний файл остался без изменений. Повторите попытку%1 или "
-                               "закройте программу без сохранения: изменения таблицы будут "
-                               "потеряны.")
-                               .arg(SaveFailureRemedy(error));
-    spec.buttons = {{QMessageBox::Retry, QStringLiteral("Повторить")},
-                    {QMessageBox::Discard, QStringLiteral("Закрыть без сохранения")}};
-    spec.defaultButton = QMessageBox::Retry;
-    return spec;
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Critical;
+    content.text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: %2.")
+                       .arg(path, SaveFailureCause(error));
+    content.informativeText = QStringLiteral(
+                                  "Прежний файл остался без изменений. Повторите попытку%1 или "
+                                  "закройте программу без сохранения: изменения таблицы будут "
+                                  "потеряны.")
+                                  .arg(SaveFailureRemedy(error));
+    content.buttons = {{QMessageBox::Retry, QStringLiteral("Повторить")},
+                       {QMessageBox::Discard, QStringLiteral("Закрыть без сохранения")}};
+    content.defaultButton = QMessageBox::Retry;
+    return content;
 }
 
 }  // namespace velmora

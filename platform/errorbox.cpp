@@ -26,11 +26,11 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
         Hook()(text);
         return;
     }
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Critical;
-    spec.text = text;  // errors quote addresses from the table: plain text, as every box
-    spec.buttons = {{QMessageBox::Ok, QString()}};
-    MakeMessageBox(parent, spec)->exec();
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Critical;
+    content.text = text;  // errors quote addresses from the table: plain text, as every box
+    content.buttons = {{QMessageBox::Ok, QString()}};
+    MakeMessageBox(parent, content)->exec();
 }
 
 void SetErrorBoxHook(std::function<void(const QString&)> hook) { Hook() = std::move(hook); }

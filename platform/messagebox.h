@@ -5,10 +5,10 @@
 // asks the window's questions and is answered by a hook in tests (no modal loop there); the
 // web view's questions (platform/question.h) and the error box build their boxes here too.
 //
-//   MessageBoxSpec spec{QMessageBox::Question, text, informative,
+//   MessageBoxSpec content{QMessageBox::Question, text, informative,
 //                       {{QMessageBox::Yes, "Заменить"}, {QMessageBox::No, "Не заменять"}},
 //                       QMessageBox::No};
-//   if (AskMessageBox(window, spec) == QMessageBox::Yes) ...
+//   if (AskMessageBox(window, content) == QMessageBox::Yes) ...
 //
 // Escape answers the default button, so that a box dismissed without reading it takes the
 // safe answer.
@@ -34,14 +34,14 @@ struct MessageBoxSpec {
     QString caption;
 };
 
-// The box spec describes, its text shown as plain text (texts carry file names and addresses,
+// The box content describes, its text shown as plain text (texts carry file names and addresses,
 // which may look like markup); no buttons given -> one OK button. Not shown yet; the caller owns
 // it.
-std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpec& spec);
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpec& content);
 
-// Shows the box modally and returns the button pressed (spec.defaultButton when the box was
+// Shows the box modally and returns the button pressed (content.defaultButton when the box was
 // closed otherwise). While a hook is set, returns the hook's answer instead and shows nothing.
-QMessageBox::StandardButton AskMessageBox(QWidget* parent, const MessageBoxSpec& spec);
+QMessageBox::StandardButton AskMessageBox(QWidget* parent, const MessageBoxSpec& content);
 
 // Installs (or, with an empty function, removes) the hook that answers AskMessageBox.
 void SetMessageBoxHook(std::function<QMessageBox::StandardButton(const MessageBoxSpec&)> hook);

@@ -23,14 +23,14 @@ bool Accepted(const QMessageBox* box) {
 }  // namespace
 
 QMessageBox* MakeQuestionBox(QWidget* parent, const Question& question) {
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Question;
-    spec.text = question.text;
-    spec.buttons = {{QMessageBox::Yes, question.acceptLabel},
-                    {QMessageBox::No, question.refuseLabel}};
-    spec.defaultButton = QMessageBox::No;
-    spec.caption = question.title;
-    return MakeMessageBox(parent, spec).release();
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Question;
+    content.text = question.text;
+    content.buttons = {{QMessageBox::Yes, question.acceptLabel},
+                       {QMessageBox::No, question.refuseLabel}};
+    content.defaultButton = QMessageBox::No;
+    content.caption = question.title;
+    return MakeMessageBox(parent, content).release();
 }
 
 bool AskNow(QWidget* parent, const Question& question) {

@@ -45,16 +45,16 @@ void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
     QWebEngineCertificateError pending(error);
     pending.defer();
     QWidget* parent = QWebEngineView::forPage(this);
-    MessageBoxSpec spec;
-    spec.icon = QMessageBox::Warning;
-    spec.caption = QStringLiteral("Сертификат сайта");
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Warning;
+    content.caption = QStringLiteral("Сертификат сайта");
     // Plain text, as in every box: the description comes from the site's certificate.
-    spec.text =
+    content.text =
         QStringLiteral("Сертификат сайта %1 не прошёл проверку:\n%2\n\nОткрыть страницу всё равно?")
             .arg(error.url().host(), error.description());
-    spec.buttons = {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}};
-    spec.defaultButton = QMessageBox::No;
-    QMessageBox* box = MakeMessageBox(parent, spec).release();
+    content.buttons = {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}};
+    content.defaultButton = QMessageBox::No;
+    QMessageBox* box = MakeMessageBox(parent, content).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [pending](int result) mutable {
         if (result == QMessageBox::Yes) {

@@ -246,10 +246,10 @@ class OsnovnTest : public QObject {
 private slots:
     void initTestCase() {
         velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
-        velmora::SetMessageBoxHook([this](const velmora::MessageBoxSpec& spec) {
-            boxes_ << spec;
-            if (on_box_) on_box_(spec);
-            return answers_.isEmpty() ? spec.defaultButton : answers_.takeFirst();
+        velmora::SetMessageBoxHook([this](const velmora::MessageBoxSpec& content) {
+            boxes_ << content;
+            if (on_box_) on_box_(content);
+            return answers_.isEmpty() ? content.defaultButton : answers_.takeFirst();
         });
     }
     void init() {
