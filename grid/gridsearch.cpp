@@ -12,10 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
 #include "grid/numeric.h"
@@ -79,87 +75,6 @@ bool Contains(std::string_view text, std::string_view needle) {
     return false;
 }
 
-// A case-sensitive substring test built once per search: the same answer as Contains, but a
-// stored text is tested 16 start positions at a time. A start is a candidate when both the
-// needle's first and last byte sit where they should; only candidates are compared in full.
-//   needle "sms":  "mysms" -> true,  "sm s" -> false,  "sm" -> false
-class SubstringSearch {
-public:
-    explicit SubstringSearch(std::string_view needle) : needle_(needle) {
-#if defined(__SSE2__)
-        first_ = _mm_set1_epi8(needle.front());
-        last_ = _mm_set1_epi8(needle.back());
-#endif
-    }
-
-    bool operator()(std::string_view text) const { return Contains(text, needle_); }
-
-    bool operator()(const std::string& text) const {
-#if defined(__SSE2__)
-        const size_t n = text.size();
-        const size_t m = needle_.size();
-        if (m > n) return false;
-        const char* p = text.data();
-        // A string owns capacity() + 1 bytes from data() on, and every string of the common
-        // libraries has room for 15 characters inline: a text shorter than 16 is then read as
-        // one block, the bytes past its end masked out.
-        if (n < 16 && text.capacity() >= 15) {
-            return Candidates(Block(p, 0), m, (1u << (n - m + 1)) - 1, p);
-        }
-        // Longer texts a block of 16 starts at a time while the block of their last bytes lies
-        // inside the text; the starts left over are tested by one block that ends with the
-        // text (it may overlap the starts tested before).
-        size_t i = 0;
-        for (; i + m + 15 <= n; i += 16)
-            if (Candidates(Block(p, i), Block(p, i + m - 1), 0xFFFFu, p + i)) return true;
-        if (i > n - m) return false;
-        if (n >= m + 15) {
-            const size_t s = n - m - 15;
-            return Candidates(Block(p, s), Block(p, s + m - 1), 0xFFFFu, p + s);
-        }
-        // Fewer than 16 starts, and the last bytes of the text end the second block.
-        const auto f =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Block(p, 0), first_)));
-        const auto l =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Block(p, n - 16), last_)));
-        return Verify(f & (l >> (m + 15 - n)) & ((1u << (n - m + 1)) - 1), p);
-#else
-        return Contains(text, needle_);
-#endif
-    }
-
-private:
-#if defined(__SSE2__)
-    static __m128i Block(const char* p, size_t i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    }
-    // Whether the needle starts at one of the positions in mask, given the block at those
-    // positions (the last bytes are read from the same block, shifted).
-    bool Candidates(__m128i block, size_t m, uint32_t mask, const char* p) const {
-        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, first_)));
-        const auto l = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, last_)));
-        return Verify(f & (l >> (m - 1)) & mask, p);
-    }
-    bool Candidates(__m128i starts, __m128i ends, uint32_t mask, const char* p) const {
-        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(starts, first_)));
-        const auto l = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ends, last_)));
-        return Verify(f & l & mask, p);
-    }
-    bool Verify(uint32_t candidates, const char* p) const {
-        const size_t m = needle_.size();
-        for (; candidates != 0; candidates &= candidates - 1) {
-            const auto i = static_cast<size_t>(__builtin_ctz(candidates));
-            if (m <= 2 || std::memcmp(p + i + 1, needle_.data() + 1, m - 2) == 0) return true;
-        }
-        return false;
-    }
-
-    __m128i first_;
-    __m128i last_;
-#endif
-    std::string_view needle_;
-};
-
 // The searched area and the cursor, as the grid keeps them.
 struct Walk {
     int32_t start_row;
@@ -208,7 +123,7 @@ bool EveryCellByCols(const CellStore& store, const Walk& w, const Match& match) 
 // Row by row, only the stored cells: an empty cell cannot match, so rows and cells the store
 // does not hold are never visited.
 template <class Match>
-[[gnu::flatten]] bool StoredCellsByRows(const CellStore& store, const Walk& w, const Match& match) {
+bool StoredCellsByRows(const CellStore& store, const Walk& w, const Match& match) {
     int64_t found_col = -1;
     const int64_t row = store.FindRow(
         w.cur_row, int64_t{w.end_row} + 1, [&](int32_t r, const CellStore::RowView& cells) {
@@ -334,8 +249,7 @@ bool TmStrGrid::FindNext(int32_t& FoundCol, int32_t& FoundRow) {
         case soStringCaseSensitive:
             if (search_substring_) {
                 if (!target.empty()) {
-                    const SubstringSearch contains(target);
-                    found = run([&](const auto& t) { return contains(t); });
+                    found = run([&](std::string_view t) { return Contains(t, target); });
                 }
             } else {
                 found = run([&](std::string_view t) { return KeyText(t, pos, len) == target; });
