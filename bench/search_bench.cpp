@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "bench/datagen.h"
@@ -28,7 +29,13 @@ constexpr int32_t kCols = 3;
 
 struct Table {
     TmStrGrid grid;
-    std::vector<std::string> cells;  // row-major, the grid's walk order
+    std::vector<std::string> cells;              // row-major, the grid's walk order
+    std::vector<std::vector<std::string>> rows;  // the same cells, a vector a row
+    std::filesystem::path file;                  // the loaded file, for grep
+    ~Table() {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
 };
 
 Table& GetTable() {
@@ -37,20 +44,21 @@ Table& GetTable() {
         auto t = std::make_unique<Table>();
         // Loaded from a file, as the program fills its grids, so that the cells lie in memory
         // as they do there.
-        const std::filesystem::path file =
-            std::filesystem::temp_directory_path() /
-            ("velmora_search_bench_" + std::to_string(::getpid()) + ".txt");
+        t->file = std::filesystem::temp_directory_path() /
+                  ("velmora_search_bench_" + std::to_string(::getpid()) + ".txt");
         {
-            std::ofstream out(file, std::ios::binary);
+            std::ofstream out(t->file, std::ios::binary);
             out << bench::GenerateTable(kRows, 1);
         }
-        t->grid.LoadFromFile(file, "|");
-        std::filesystem::remove(file);
+        t->grid.LoadFromFile(t->file, "|");
         t->grid.SetUseFixed(hfYes);
         if (t->grid.RowCount() != kRows || t->grid.ColCount() != kCols) std::abort();
         t->cells.reserve(static_cast<size_t>(kRows) * kCols);
         for (int32_t r = 0; r < kRows; ++r)
             for (int32_t c = 0; c < kCols; ++c) t->cells.push_back(t->grid.Cells(c, r));
+        t->rows.resize(kRows);
+        for (int32_t r = 0; r < kRows; ++r)
+            for (int32_t c = 0; c < kCols; ++c) t->rows[r].push_back(t->grid.Cells(c, r));
         return t;
     }();
     return *table;
@@ -130,6 +138,38 @@ void BM_SubstringCaseSensitive_Loop(benchmark::State& state) {
             [&](std::string_view cell) { return cell.find(needle) != std::string_view::npos; });
 }
 
+// --- Case-sensitive substring that occurs nowhere: every cell is read to the end -----------
+
+constexpr const char* kAbsent = "xyzzy";
+
+void BM_SubstringNotFound_Grid(benchmark::State& state) {
+    GridRun(state, soStringCaseSensitive, true, kAbsent);
+}
+// The plain loop over a vector of rows, each a vector of texts.
+void BM_SubstringNotFound_Loop(benchmark::State& state) {
+    const auto& rows = GetTable().rows;
+    const std::string needle = RuntimeText(kAbsent);
+    Hits hits;
+    for (auto _ : state) {
+        hits = Hits();
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c)
+                if (std::string_view(rows[r][c]).find(needle) != std::string_view::npos)
+                    hits.Add(static_cast<int64_t>(r * kCols + c));
+        benchmark::DoNotOptimize(hits);
+    }
+    Report(state, hits);
+}
+// grep -c over the file the grid was loaded from, the process start included.
+void BM_SubstringNotFound_Grep(benchmark::State& state) {
+    const std::string command = std::string("LC_ALL=C grep -c -F ") + kAbsent + " '" +
+                                GetTable().file.string() + "' >/dev/null";
+    for (auto _ : state) {
+        const int status = std::system(command.c_str());
+        benchmark::DoNotOptimize(status);
+    }
+}
+
 // --- soString substring: ASCII upper-cased cell ---------------------------------------------
 
 void BM_SubstringUpper_Grid(benchmark::State& state) { GridRun(state, soString, true, "sms"); }
@@ -182,6 +222,9 @@ void BM_ExactCaseSensitive_Loop(benchmark::State& state) {
 
 BENCHMARK(BM_SubstringCaseSensitive_Grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubstringCaseSensitive_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstringNotFound_Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstringNotFound_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstringNotFound_Grep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SubstringUpper_Grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubstringUpper_Loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExactString_Grid)->Unit(benchmark::kMillisecond);

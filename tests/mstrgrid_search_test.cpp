@@ -279,6 +279,44 @@ TEST_P(SearchMatch, TestsTheCellByKeyTypeAndMode) {
     EXPECT_EQ(Cell(c, r), p.match ? Cell(0, 0) : Cell(-1, -1));
 }
 
+// The case-sensitive substring test reads texts 16 bytes at a time: every length around the
+// block edges, needles at every start (and all but found), from a small alphabet that makes
+// many false starts, against std::string::find. A long text shortened in place keeps its
+// larger buffer, and a cell holding bytes above 0x7F compares them as they are.
+TEST_F(SearchTest, CaseSensitiveSubstringAgreesWithFind) {
+    TmStrGrid g;
+    g.SetColCount(1);
+    g.SetRowCount(1);
+    g.SetKeyType(soStringCaseSensitive);
+    g.SetSearchSubstring(true);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char alphabet[] = {'a', 'b', '\xFF'};
+    int found_count = 0;
+    for (int round = 0; round < 12000; ++round) {
+        std::string text(next() % 49, 'a');
+        for (char& ch : text) ch = alphabet[next() % 3];
+        std::string needle(1 + next() % 20, 'a');
+        for (char& ch : needle) ch = alphabet[next() % 3];
+        if (next() % 2 == 0 && needle.size() <= text.size())
+            text.replace(next() % (text.size() - needle.size() + 1), needle.size(), needle);
+        if (round % 3 == 0) g.SetCells(0, 0, std::string(64, 'b'));
+        g.SetCells(0, 0, text);
+        const bool expected = text.find(needle) != std::string::npos;
+        found_count += expected ? 1 : 0;
+        int32_t c = 0;
+        int32_t r = 0;
+        ASSERT_EQ(g.FindFirst(needle, true, c, r), expected)
+            << "text " << testing::PrintToString(text) << " needle "
+            << testing::PrintToString(needle);
+    }
+    EXPECT_GT(found_count, 3000);
+    EXPECT_LT(found_count, 9000);
+}
+
 const MatchCase kMatchCases[] = {
     // soString, substring: only a..z are folded, in the cell and in the search text.
     {"FoldsLatin", soString, true, 1, kMaxKeyLen, "abc", "XABCX", true},
