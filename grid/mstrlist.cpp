@@ -93,8 +93,68 @@ std::string_view KeySorter::KeyText(std::string_view text) const {
     return text.substr(start, static_cast<size_t>(key_len_));
 }
 
+bool KeySorter::SortCollatedRun(const TextSource& text, int32_t lo, int32_t hi) {
+    // A tail names its block in the top 12 bits and its position in the low 20. Blocks grow
+    // from 4 KB to 1 MB, so that a short sort takes little; a tail longer than that gets a
+    // block of its own.
+    constexpr int kPosBits = 20;
+    constexpr size_t kMaxBlock = size_t{1} << kPosBits;
+    constexpr size_t kMaxBlocks = size_t{1} << (32 - kPosBits);
+    constexpr size_t kFirstBlock = 4096;
+    const auto n = static_cast<size_t>(hi - lo) + 1;
+    CollKey* const keys = coll_keys_.Get(n);
+    size_t block = 0;
+    size_t used = 0;
+    bool started = false;
+    // Collate every key once, in one pass that keeps the collator's tables in cache.
+    for (size_t t = 0; t < n; ++t) {
+        const int32_t index = order_[static_cast<size_t>(lo) + t];
+        key_.clear();
+        AppendSortKey(key_, KeyText(text(index)));
+        CollKey& k = keys[t];
+        k.words[0] = WordAt(key_, 0);
+        k.words[1] = WordAt(key_, 8);
+        k.index = index;
+        k.tail = 0;
+        if (key_.size() < 16) continue;
+        const size_t need = key_.size() - 16 + 1;
+        if (!started || used + need > std::min(tails_[block].size, kMaxBlock)) {
+            if (started) ++block;
+            if (block >= kMaxBlocks) return false;
+            const size_t grown =
+                block == 0 ? kFirstBlock : std::min(tails_[block - 1].size * 2, kMaxBlock);
+            const size_t size = std::max(need, grown);
+            if (block >= tails_.size()) tails_.resize(block + 1);
+            if (tails_[block].size < need) {
+                tails_[block].data.reset();
+                tails_[block].data = std::make_unique_for_overwrite<char[]>(size);
+                tails_[block].size = size;
+            }
+            started = true;
+            used = 0;
+        }
+        char* const out = tails_[block].data.get() + used;
+        std::memcpy(out, key_.data() + 16, need - 1);
+        out[need - 1] = '\0';
+        k.tail = static_cast<uint32_t>(block << kPosBits | used);
+        used += need;
+    }
+    const TailBlock* const blocks = tails_.data();
+    QuickSort(keys, 0, hi - lo, [blocks](const CollKey& a, const CollKey& b) {
+        if (a.words[0] != b.words[0]) return a.words[0] < b.words[0] ? -1 : 1;
+        if (a.words[1] != b.words[1]) return a.words[1] < b.words[1] ? -1 : 1;
+        if ((a.words[1] & 0xFF) == 0) return 0;  // both keys end within the words
+        constexpr uint32_t kPos = (uint32_t{1} << kPosBits) - 1;
+        return std::strcmp(blocks[a.tail >> kPosBits].data.get() + (a.tail & kPos),
+                           blocks[b.tail >> kPosBits].data.get() + (b.tail & kPos));
+    });
+    for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(lo) + t] = keys[t].index;
+    return true;
+}
+
 void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate) {
     if (lo >= hi) return;
+    if (collate && SortCollatedRun(text, lo, hi)) return;
     const auto n = static_cast<size_t>(hi - lo) + 1;
     TextKey* const text_keys = text_keys_.Get(n);
     const auto set_key = [](TextKey& k, std::string_view bytes) {
@@ -111,8 +171,9 @@ void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool col
             text_keys[t].index = index;
         }
     } else {
-        // Collate every key once, in one pass that keeps the collator's tables in cache, then
-        // point the keys into the arena (which no longer moves).
+        // Whole keys, for a run whose tails outgrow CollKey (about 4 GB of them): the arena
+        // holds them back to back and the keys point into it once it no longer moves.
+        tails_.clear();
         std::vector<size_t> offsets(n + 1);
         arena_.clear();
         for (size_t t = 0; t < n; ++t) {

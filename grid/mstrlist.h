@@ -176,6 +176,21 @@ private:
         uint32_t size;
         int32_t index;
     };
+    // A collated key. ICU sort keys hold no zero byte, so the first 16 bytes sit in the words
+    // (zero-padded) and the rest of a key longer than 15 bytes, with a zero after it, in a tail
+    // block at tail (block << 20 | position). Ordering by the words, then by the tails as C
+    // strings, is ordering the whole keys bytewise with a shorter key first.
+    struct CollKey {
+        uint64_t words[2];
+        uint32_t tail;
+        int32_t index;
+    };
+    // Tails are stored in blocks that never move, so that no block is ever copied into a larger
+    // one (a doubling buffer holds its old and new copies at once, at the sort's peak).
+    struct TailBlock {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
     struct NumKey {
         double value;
         int32_t index;
@@ -191,6 +206,9 @@ private:
     // Sorts positions lo..hi of order_ by the key texts of the texts they name, as soString
     // (collate) or soStringCaseSensitive.
     void SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate);
+    // The collating SortRun on CollKey. False (order_ untouched) when the tails need more
+    // blocks than a 32-bit tail can name; SortRun then sorts on whole keys.
+    bool SortCollatedRun(const TextSource& text, int32_t lo, int32_t hi);
 
     // Grows without initializing its entries: every sort writes the ones it reads.
     template <class T>
@@ -213,7 +231,10 @@ private:
     // Work space, kept between calls (the grid sorts many short rows with one sorter).
     Buffer<TextKey> text_keys_;
     Buffer<NumKey> num_keys_;
-    std::string arena_;  // the ICU sort keys of one run, back to back
+    Buffer<CollKey> coll_keys_;
+    std::vector<TailBlock> tails_;
+    std::string key_;    // one ICU sort key
+    std::string arena_;  // the ICU sort keys of one run, back to back (on whole keys)
 };
 
 }  // namespace velmora

@@ -192,6 +192,36 @@ TEST_F(ListTest, SortAgreesEntryForEntryWithTheDirectAlgorithm) {
     }
 }
 
+// Thousands of collated keys: sort keys around 16 bytes long, long shared prefixes whose texts
+// differ only late or only in case, and texts whose sort keys run to hundreds of kilobytes.
+TEST_F(ListTest, ManyAndLongCollatedKeysSortAsTheDirectAlgorithm) {
+    std::mt19937 rng(20261224);
+    const std::vector<std::string> letters = {W(u"а"), W(u"А"), W(u"б"), W(u"Б"), W(u"ё"),
+                                              "a",     "B",     "-",     " ",     "1"};
+    const std::vector<std::string> prefixes = {"", W(u"Абонент "), "http://www.example.com/"};
+    RefList ref{{}, soString, 1, kMaxKeyLen};
+    TmStrList list;
+    list.SetSortType(soString);
+    for (int32_t i = 0; i < 6000; ++i) {
+        std::string text;
+        if (i == 0 || i == 3000) {
+            text = std::string(150000, i == 0 ? 'x' : 'y') + W(u"Я");
+        } else {
+            text = prefixes[std::uniform_int_distribution<size_t>(0, prefixes.size() - 1)(rng)];
+            for (int n = std::uniform_int_distribution<int>(0, 30)(rng); n > 0; --n)
+                text += letters[std::uniform_int_distribution<size_t>(0, letters.size() - 1)(rng)];
+        }
+        ref.e.push_back({text, Tag(i + 1)});
+        list.PutObject(list.Add(text), Tag(i + 1));
+    }
+    ref.Sort(0);
+    list.Sort();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        ASSERT_EQ(list.Get(i), ref.e[static_cast<size_t>(i)].text) << "entry " << i;
+        ASSERT_EQ(list.GetObject(i), ref.e[static_cast<size_t>(i)].tag) << "entry " << i;
+    }
+}
+
 // --- Key orders -------------------------------------------------------------------------------
 
 struct SortCase {
