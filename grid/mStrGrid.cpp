@@ -114,7 +114,9 @@ void TmStrGrid::InsertRows(int32_t Index, int32_t Count) {
             [&](int32_t r) { store.MoveRowPrefix(r, r - Count, width); });
     }
     store.ClearRow(Index);
-    for (int32_t r = Index + 1; r < Index + Count; ++r) store.ClearRowRange(r, 0, width);
+    // 64-bit: with RowCount at 2147483647, Index + 1 lies past the last row.
+    for (int64_t r = int64_t{Index} + 1; r < int64_t{Index} + Count; ++r)
+        store.ClearRowRange(static_cast<int32_t>(r), 0, width);
 }
 
 void TmStrGrid::DeleteRows(int32_t Index, int32_t Count) {

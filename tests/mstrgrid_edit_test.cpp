@@ -379,5 +379,16 @@ TEST(EditCrossCheck, SparseDeleteReadsTheLastPossibleRow) {
     EXPECT_EQ(g.RowCount(), INT32_MAX - 11);
 }
 
+TEST(EditCrossCheck, InsertingNoRowsAtTheLastPossibleRowBlanksOnlyIt) {
+    TmStrGrid g;
+    g.SetRowCount(INT32_MAX);
+    g.SetCells(0, INT32_MAX, "last");
+    g.SetCells(0, INT32_MAX - 1, "kept");
+    g.InsertRows(INT32_MAX, 0);
+    EXPECT_EQ(g.Cells(0, INT32_MAX), "");
+    EXPECT_EQ(g.Cells(0, INT32_MAX - 1), "kept");
+    EXPECT_EQ(g.RowCount(), INT32_MAX);
+}
+
 }  // namespace
 }  // namespace velmora
