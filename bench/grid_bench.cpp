@@ -284,8 +284,9 @@ void ReportPeak(benchmark::State& state, int64_t peak, int64_t cells, int64_t fi
     state.SetBytesProcessed(state.iterations() * file_bytes);
 }
 
-void BM_Load(benchmark::State& state) {
-    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+// Loads d.file into a fresh grid on every iteration (the grid's destruction untimed) and reports
+// the peak heap of one load.
+int64_t TimeLoads(benchmark::State& state, const Data& d) {
     const int64_t peak = PeakOf([&] {
         TmStrGrid g;
         g.LoadFromFile(d.file, "|");
@@ -300,6 +301,11 @@ void BM_Load(benchmark::State& state) {
         ResetHeap(state);
     }
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+    return peak;
+}
+
+void BM_Load(benchmark::State& state) {
+    TimeLoads(state, DataFor(static_cast<int32_t>(state.range(0))));
 }
 
 void BM_PlainLoad(benchmark::State& state) {
@@ -406,20 +412,7 @@ const Data& WideSparseData() {
 
 void BM_WideSparseLoad(benchmark::State& state) {
     const Data& d = WideSparseData();
-    const int64_t peak = PeakOf([&] {
-        TmStrGrid g;
-        g.LoadFromFile(d.file, "|");
-    });
-    for (auto _ : state) {
-        auto g = std::make_unique<TmStrGrid>();
-        g->LoadFromFile(d.file, "|");
-        benchmark::DoNotOptimize(g->RowCount());
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
-        ResetHeap(state);
-    }
-    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+    const int64_t peak = TimeLoads(state, d);
     state.counters["peak_per_file_B"] =
         static_cast<double>(peak) / static_cast<double>(d.bytes.size());
 }
