@@ -221,7 +221,7 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
             // Columns before c are written; the separator after the last of them is not.
             int32_t c = 0;
-            store.Row(r).ForEach(0, cols, [&](int64_t col, const std::string& text) {
+            store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {
                 AppendSeparators(out, Separator, col - c + (c > 0 ? 1 : 0));
                 out.Append(text);
                 c = static_cast<int32_t>(col) + 1;

@@ -93,8 +93,8 @@ struct Walk {
 };
 
 std::string_view TextAt(const CellStore::RowView& row, int64_t col) {
-    const std::string* text = row.Cell(col);
-    return text != nullptr ? std::string_view(*text) : std::string_view();
+    const internal::Cell* cell = row.At(col);
+    return cell != nullptr ? cell->view() : std::string_view();
 }
 
 // Each walk tests the cells from the cursor on in cursor order and returns true with the
@@ -129,7 +129,7 @@ bool StoredCellsByRows(const CellStore& store, const Walk& w, const Match& match
         w.cur_row, int64_t{w.end_row} + 1, [&](int32_t r, const CellStore::RowView& cells) {
             const int64_t from = r == w.cur_row ? w.cur_col : w.start_col;
             found_col = cells.Find(from, int64_t{w.end_col} + 1,
-                                   [&](int64_t, const std::string& text) { return match(text); });
+                                   [&](int64_t, std::string_view text) { return match(text); });
             return found_col >= 0;
         });
     return row >= 0 && w.Hit(found_col, row);
@@ -154,8 +154,8 @@ bool StoredCellsByCols(const CellStore& store, const Walk& w, const Match& match
         const int64_t row =
             store.FindRow(static_cast<int32_t>(from_row), int64_t{w.end_row} + 1,
                           [&](int32_t, const CellStore::RowView& cells) {
-                              const std::string* text = cells.Cell(col);
-                              return text != nullptr && !text->empty() && match(*text);
+                              const internal::Cell* cell = cells.At(col);
+                              return cell != nullptr && !cell->empty() && match(cell->view());
                           });
         if (row >= 0) return w.Hit(col, row);
     }

@@ -26,7 +26,9 @@ namespace {
 }
 
 // A refilled view stores an empty text as a single blank, so that the cell counts as used.
-std::string Filled(std::string&& text) { return text.empty() ? std::string(" ") : std::move(text); }
+internal::Cell Filled(internal::Cell&& text) {
+    return text.empty() ? internal::Cell(std::string_view(" ")) : std::move(text);
+}
 
 // The cycles of a permutation (src[k]: where the entry that ends at k comes from), worked out
 // once to be applied to many rows. Flattened: each cycle k0, k1, ..., km-1, where position ki
@@ -105,12 +107,12 @@ void PermuteInPlace(std::vector<int32_t>& next, size_t first, Move&& move, Save&
 // Sorts the cells (0..width-1, row) from column start, then clears the whole row (beyond width
 // too, as clearing a row view does) and refills it.
 void SortRowCells(CellStore& store, KeySorter& sorter, int32_t row, int32_t width, int32_t start,
-                  std::vector<std::string>& texts, std::vector<std::string_view>& views) {
+                  std::vector<internal::Cell>& texts, std::vector<std::string_view>& views) {
     texts.resize(static_cast<size_t>(width));
     views.resize(static_cast<size_t>(width));
     for (int32_t c = 0; c < width; ++c) {
         texts[static_cast<size_t>(c)] = store.Take(c, row);
-        views[static_cast<size_t>(c)] = texts[static_cast<size_t>(c)];
+        views[static_cast<size_t>(c)] = texts[static_cast<size_t>(c)].view();
     }
     store.ClearRow(row);
     const std::span<const int32_t> order = sorter.Order(views, start);
@@ -122,7 +124,7 @@ void SortRowCells(CellStore& store, KeySorter& sorter, int32_t row, int32_t widt
 // Sorts the cells (col, 0..height-1) from row start; taking them clears exactly those cells,
 // as clearing a column view does, and they are refilled in order.
 void SortColCells(CellStore& store, KeySorter& sorter, int32_t col, int32_t height, int32_t start,
-                  std::vector<std::string>& texts, std::vector<std::string_view>& views) {
+                  std::vector<internal::Cell>& texts, std::vector<std::string_view>& views) {
     // A column crosses one cell block per row: fetch the blocks a few rows ahead, or every
     // row waits on memory once the table no longer fits in the cache.
     constexpr int32_t kAhead = 16;
@@ -132,7 +134,7 @@ void SortColCells(CellStore& store, KeySorter& sorter, int32_t col, int32_t heig
     for (int32_t r = 0; r < height; ++r) {
         if (r + kAhead < height) prefetch_row(r + kAhead);
         texts[static_cast<size_t>(r)] = store.Take(col, r);
-        views[static_cast<size_t>(r)] = texts[static_cast<size_t>(r)];
+        views[static_cast<size_t>(r)] = texts[static_cast<size_t>(r)].view();
     }
     const std::span<const int32_t> order = sorter.Order(views, start);
     for (int32_t r = 0; r < height; ++r) {
@@ -151,7 +153,7 @@ void TmStrGrid::SortRow(int32_t ARow) {
     if (ARow < 0 || ARow >= RowCount()) ThrowIndex("SortRow: row", ARow, RowCount());
     const int32_t start = UseFixed() == hfYes ? 0 : FixedCols();
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    std::vector<std::string> texts;
+    std::vector<internal::Cell> texts;
     std::vector<std::string_view> views;
     SortRowCells(GridStore::Of(*this), sorter, ARow, ColCount(), start, texts, views);
 }
@@ -160,7 +162,7 @@ void TmStrGrid::SortCol(int32_t ACol) {
     if (ACol < 0 || ACol >= ColCount()) ThrowIndex("SortCol: column", ACol, ColCount());
     const int32_t start = UseFixed() == hfYes ? 0 : FixedRows();
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    std::vector<std::string> texts;
+    std::vector<internal::Cell> texts;
     std::vector<std::string_view> views;
     SortColCells(GridStore::Of(*this), sorter, ACol, RowCount(), start, texts, views);
 }
@@ -169,7 +171,7 @@ void TmStrGrid::SortAllRows() {
     const int32_t first = UseFixed() == hfNot ? FixedRows() : 0;
     const int32_t start = UseFixed() == hfYes ? 0 : FixedCols();
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    std::vector<std::string> texts;
+    std::vector<internal::Cell> texts;
     std::vector<std::string_view> views;
     for (int32_t r = first; r < RowCount(); ++r)
         SortRowCells(GridStore::Of(*this), sorter, r, ColCount(), start, texts, views);
@@ -179,7 +181,7 @@ void TmStrGrid::SortAllCols() {
     const int32_t first = UseFixed() == hfNot ? FixedCols() : 0;
     const int32_t start = UseFixed() == hfYes ? 0 : FixedRows();
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    std::vector<std::string> texts;
+    std::vector<internal::Cell> texts;
     std::vector<std::string_view> views;
     for (int32_t c = first; c < ColCount(); ++c)
         SortColCells(GridStore::Of(*this), sorter, c, RowCount(), start, texts, views);
@@ -194,8 +196,7 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
     CellStore& store = GridStore::Of(*this);
 
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    sorter.Order(height, start,
-                 [&store, ACol](int32_t r) { return std::string_view(store.Get(ACol, r)); });
+    sorter.Order(height, start, [&store, ACol](int32_t r) { return store.Get(ACol, r); });
     std::vector<int32_t> next = sorter.TakeOrder();
     size_t first = 0;
     while (first < next.size() && next[first] == static_cast<int32_t>(first)) ++first;
@@ -210,7 +211,7 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
             [&](int32_t k) { store.PrefetchRow(k, false); });
         return;
     }
-    std::vector<std::string> saved(static_cast<size_t>(width - moved));
+    std::vector<internal::Cell> saved(static_cast<size_t>(width - moved));
     PermuteInPlace(
         next, first,
         [&](int32_t dst, int32_t src) {
@@ -236,8 +237,8 @@ void TmStrGrid::SortCompleteColumns(int32_t ARow) {
     CellStore& store = GridStore::Of(*this);
 
     KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    const Cycles cycles(sorter.Order(
-        width, start, [&store, ARow](int32_t c) { return std::string_view(store.Get(c, ARow)); }));
+    const Cycles cycles(
+        sorter.Order(width, start, [&store, ARow](int32_t c) { return store.Get(c, ARow); }));
     if (cycles.Empty()) return;
 
     // Rows without cells have nothing to move; the list is taken first because moving cells

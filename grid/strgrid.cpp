@@ -31,7 +31,7 @@ TStringGrid::TStringGrid() : store_(std::make_unique<internal::CellStore>()) {}
 TStringGrid::~TStringGrid() = default;
 
 const std::string& TStringGrid::Cells(int32_t col, int32_t row) const {
-    return store_->Get(col, row);
+    return store_->GetString(col, row);
 }
 
 void TStringGrid::SetCells(int32_t col, int32_t row, std::string_view text) {
@@ -95,7 +95,8 @@ void TStringGrid::SetRow(int32_t value) {
 // --- TStringGridStrings ----------------------------------------------------------------------
 
 std::string TStringGridStrings::Get(int32_t i) const {
-    return kind_ == Kind::kRow ? grid_->Cells(i, index_) : grid_->Cells(index_, i);
+    const internal::CellStore& store = GridStore::Of(*grid_);
+    return std::string(kind_ == Kind::kRow ? store.Get(i, index_) : store.Get(index_, i));
 }
 
 void TStringGridStrings::Put(int32_t i, std::string_view s) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -19,7 +20,7 @@ constexpr int64_t kRowSlack = 4096;
 constexpr int64_t kColSlack = 16;
 
 // What a cell in a row's map costs beside its string: the tree node and its allocation.
-constexpr size_t kFarCellCost = sizeof(std::string) + 48;
+constexpr size_t kFarCellCost = sizeof(Cell) + 48;
 
 bool WithinGrowth(int64_t index, int64_t size, int64_t slack) {
     return index < size + std::max(size, slack);
@@ -27,49 +28,13 @@ bool WithinGrowth(int64_t index, int64_t size, int64_t slack) {
 
 }  // namespace
 
-// --- CellArena and CellArray ------------------------------------------------------------------
-
-CellArena::~CellArena() { Retire(); }
-
-CellArena::Chunk* CellArena::ChunkOf(const void* slot) {
-    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(slot) & ~(kChunkBytes - 1));
-}
-
-void CellArena::Retire() {
-    if (current_ == nullptr) return;
-    auto* chunk = reinterpret_cast<Chunk*>(current_);
-    current_ = next_ = end_ = nullptr;
-    if (--chunk->live == 0) std::free(chunk);
-}
-
-std::string* CellArena::Take(size_t n) {
-    const size_t bytes = n * sizeof(std::string);
-    if (n == 0 || bytes > kChunkBytes - kHeaderBytes) return nullptr;
-    if (current_ == nullptr || bytes > static_cast<size_t>(end_ - next_)) {
-        void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
-        if (fresh == nullptr) return nullptr;  // the row takes a heap block of its own
-        Retire();
-        current_ = static_cast<char*>(fresh);
-        new (current_) Chunk{1};
-        next_ = current_ + kHeaderBytes;
-        end_ = current_ + kChunkBytes;
-    }
-    auto* slots = reinterpret_cast<std::string*>(next_);
-    next_ += bytes;
-    ++reinterpret_cast<Chunk*>(current_)->live;
-    return slots;
-}
-
-void CellArena::Release(std::string* slots) {
-    Chunk* chunk = ChunkOf(slots);
-    if (--chunk->live == 0) std::free(chunk);
-}
+// --- CellArray ------------------------------------------------------------------------------
 
 CellArray& CellArray::operator=(const CellArray& other) {
     if (this == &other) return *this;
     clear();
     reserve(other.size_);
-    for (uint32_t i = 0; i < other.size_; ++i) new (data_ + i) std::string(other.data_[i]);
+    for (uint32_t i = 0; i < other.size_; ++i) new (data_ + i) Cell(other.data_[i]);
     size_ = other.size_;
     return *this;
 }
@@ -77,18 +42,18 @@ CellArray& CellArray::operator=(const CellArray& other) {
 void CellArray::resize(size_t n) {
     if (n > cap_) Grow(std::max<size_t>(n, size_t{cap_} * 2));
     while (size_ > n) pop_back();
-    for (; size_ < n; ++size_) new (data_ + size_) std::string();
+    for (; size_ < n; ++size_) new (data_ + size_) Cell();
 }
 
 void CellArray::Grow(size_t n) {
     if (n > 0x7FFFFFFFu) throw std::length_error("a row holds at most 2147483647 dense cells");
-    auto* fresh = static_cast<std::string*>(::operator new(n * sizeof(std::string)));
-    for (uint32_t i = 0; i < size_; ++i) {
-        new (fresh + i) std::string(std::move(data_[i]));
-        data_[i].~basic_string();
-    }
+    auto* fresh = static_cast<Cell*>(::operator new(n * sizeof(Cell)));
+    // A cell moves as its 16 bytes; the old slots are then freed without destroying them.
+    if (size_ > 0)
+        std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_),
+                    size_t{size_} * sizeof(Cell));
     const uint32_t size = size_;
-    size_ = 0;
+    size_ = 0;  // the cells now live in fresh: Reset must not destroy them
     Reset();
     data_ = fresh;
     size_ = size;
@@ -109,17 +74,17 @@ void CellArray::Reset() {
 
 // --- CellStore ---------------------------------------------------------------------------------
 
-const std::string& CellStore::Get(int32_t col, int32_t row) const {
-    if (col < 0) return kEmptyText;
-    const RowCells* cells = FindRow(row);
-    if (cells == nullptr) return kEmptyText;
-    if (static_cast<size_t>(col) < cells->dense.size())
-        return cells->dense[static_cast<size_t>(col)];
-    if (cells->far) {
-        const auto it = cells->far->find(col);
-        if (it != cells->far->end()) return it->second;
-    }
-    return kEmptyText;
+std::string_view CellStore::Get(int32_t col, int32_t row) const {
+    const Cell* cell = RowView(FindRow(row)).At(col);
+    return cell == nullptr ? std::string_view() : cell->view();
+}
+
+const std::string& CellStore::GetString(int32_t col, int32_t row) const {
+    const Cell* cell = RowView(FindRow(row)).At(col);
+    if (cell == nullptr || cell->empty()) return kEmptyText;
+    // Giving the cell a string of its own changes how its text is kept, not what it holds; the
+    // store itself is never a const object (the grid owns it on the heap).
+    return const_cast<Cell*>(cell)->Promote();
 }
 
 CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
@@ -147,7 +112,7 @@ CellStore::RowCells& CellStore::RowRef(int32_t row) {
     return far_rows_[row];
 }
 
-std::string* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
+Cell* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
     auto& dense = cells.dense;
     if (static_cast<size_t>(col) < dense.size()) return &dense[static_cast<size_t>(col)];
     if (cells.far) {
@@ -167,7 +132,7 @@ std::string* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
         }
         return &dense[static_cast<size_t>(col)];
     }
-    if (!cells.far) cells.far = std::make_unique<std::map<int32_t, std::string>>();
+    if (!cells.far) cells.far = std::make_unique<std::map<int32_t, Cell>>();
     return &(*cells.far)[col];
 }
 
@@ -192,6 +157,10 @@ void CellStore::Normalize(RowCells& cells) {
 }
 
 void CellStore::Set(int32_t col, int32_t row, std::string&& text) {
+    Set(col, row, Cell(std::move(text)));
+}
+
+void CellStore::Set(int32_t col, int32_t row, Cell&& text) {
     if (col < 0 || row < 0) return;
     if (text.empty()) {
         RowCells* cells = FindRowMut(row);
@@ -212,29 +181,29 @@ void CellStore::Set(int32_t col, int32_t row, std::string&& text) {
 void CellStore::Set(int32_t col, int32_t row, std::string_view text) {
     if (col < 0 || row < 0) return;
     if (text.empty()) {
-        Set(col, row, std::string());
+        Set(col, row, Cell());
         return;
     }
     // The text may be another cell of this store: assigning to a cell that exists moves nothing,
     // but creating one can grow a row or the row vector and move the text away, so it is copied
     // out first.
     if (RowCells* cells = FindRowMut(row); cells != nullptr) {
-        if (std::string* cell = CellPtr(*cells, col, false); cell != nullptr) {
+        if (Cell* cell = CellPtr(*cells, col, false); cell != nullptr) {
             cell->assign(text);
             return;
         }
     }
-    Set(col, row, std::string(text));
+    Set(col, row, Cell(text));
 }
 
-std::string CellStore::Take(int32_t col, int32_t row) {
+Cell CellStore::Take(int32_t col, int32_t row) {
     if (col < 0) return {};
     RowCells* cells = FindRowMut(row);
     if (cells == nullptr) return {};
-    std::string* cell = CellPtr(*cells, col, false);
+    Cell* cell = CellPtr(*cells, col, false);
     if (cell == nullptr) return {};
-    std::string text = std::move(*cell);
-    Set(col, row, std::string());
+    Cell text = std::move(*cell);
+    Set(col, row, Cell());
     return text;
 }
 
@@ -274,9 +243,9 @@ void CellStore::ClearColRange(int32_t col, int32_t r0, int32_t r1) {
 }
 
 // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
-std::vector<std::pair<int32_t, std::string>> CellStore::TakeRange(RowCells& cells, int64_t c0,
-                                                                  int64_t c1) {
-    std::vector<std::pair<int32_t, std::string>> out;
+std::vector<std::pair<int32_t, Cell>> CellStore::TakeRange(RowCells& cells, int64_t c0,
+                                                           int64_t c1) {
+    std::vector<std::pair<int32_t, Cell>> out;
     auto& dense = cells.dense;
     const size_t end =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(dense.size()), c1));
@@ -313,7 +282,7 @@ void CellStore::CopyRowPrefix(int32_t dst, int32_t src, int32_t n) {
         return;
     }
     // Copy first: writing into `to` may not disturb `from`, but a copy keeps this simple.
-    std::vector<std::pair<int32_t, std::string>> pieces;
+    std::vector<std::pair<int32_t, Cell>> pieces;
     const size_t dense_end = std::min(from->dense.size(), static_cast<size_t>(n));
     for (size_t c = 0; c < dense_end; ++c)
         if (!from->dense[c].empty()) pieces.emplace_back(static_cast<int32_t>(c), from->dense[c]);
@@ -349,11 +318,11 @@ void CellStore::MoveRowPrefix(int32_t dst, int32_t src, int32_t n) {
 void CellStore::CopyColPrefix(int32_t dst, int32_t src, int32_t n) {
     if (dst < 0 || dst == src || n <= 0) return;
     auto copy_in_row = [&](RowCells& cells) {
-        const std::string* from = src < 0 ? nullptr : CellPtr(cells, src, false);
+        const Cell* from = src < 0 ? nullptr : CellPtr(cells, src, false);
         if (from != nullptr && !from->empty()) {
-            std::string text = *from;
+            Cell text = *from;
             *CellPtr(cells, dst, true) = std::move(text);
-        } else if (std::string* to = CellPtr(cells, dst, false); to != nullptr) {
+        } else if (Cell* to = CellPtr(cells, dst, false); to != nullptr) {
             to->clear();
             Normalize(cells);
         }
@@ -411,7 +380,7 @@ void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, in
         }
         // Sources at width or beyond stay where they are, so they are copied back.
         auto pieces = TakeRange(cells, index, int64_t{width} + count);
-        std::vector<std::pair<int32_t, std::string>> keep;
+        std::vector<std::pair<int32_t, Cell>> keep;
         for (auto& piece : pieces)
             if (piece.first >= width) keep.push_back(piece);
         Normalize(cells);
@@ -445,24 +414,26 @@ bool CellStore::WholeRowsWithin(int32_t first, int32_t end, int32_t width) const
 
 void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end) {
     // The vector takes the longest prefix in which texts are dense enough to be cheaper there
-    // than in the map (an empty text costs a string, a mapped one a string and a tree node).
+    // than in the map (an empty text costs a cell, a mapped one a cell and a tree node).
     size_t dense_len = 0;
     size_t texts = 0;
     for (size_t i = 0; i < end; ++i) {
         if (pieces[i].empty()) continue;
         ++texts;
-        if (texts * kFarCellCost >= (i + 1) * sizeof(std::string)) dense_len = i + 1;
+        if (texts * kFarCellCost >= (i + 1) * sizeof(Cell)) dense_len = i + 1;
     }
     RowCells& cells = RowRef(row);
     try {
         if (dense_len > 0)
-            if (std::string* slots = arena_.Take(dense_len)) cells.dense.Borrow(slots, dense_len);
+            if (void* slots = arena_.TakeSlots(dense_len * sizeof(Cell)))
+                cells.dense.Borrow(static_cast<Cell*>(slots), dense_len);
         cells.dense.reserve(dense_len);
-        for (size_t i = 0; i < dense_len; ++i) cells.dense.emplace_back(pieces[i]);
+        for (size_t i = 0; i < dense_len; ++i) cells.dense.emplace_back(pieces[i], arena_);
         for (size_t i = dense_len; i < end; ++i) {
             if (pieces[i].empty()) continue;
-            if (!cells.far) cells.far = std::make_unique<std::map<int32_t, std::string>>();
-            cells.far->emplace_hint(cells.far->end(), static_cast<int32_t>(i), pieces[i]);
+            if (!cells.far) cells.far = std::make_unique<std::map<int32_t, Cell>>();
+            cells.far->emplace_hint(cells.far->end(), static_cast<int32_t>(i),
+                                    Cell(pieces[i], arena_));
         }
     } catch (...) {
         Normalize(cells);

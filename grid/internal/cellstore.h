@@ -10,11 +10,14 @@
 // row gives an empty text; writing one is ignored. Empty texts are not stored: writing ""
 // erases the cell.
 //
-// Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of texts a row in one
-// vector of rows, so that row moves are pointer moves and lookups are two index steps; rows
-// and columns far beyond the dense part live in ordered maps.
+// Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of 16-byte cells a row
+// (see cell.h) in one vector of rows, so that row moves are pointer moves and lookups are two
+// index steps; rows and columns far beyond the dense part live in ordered maps. Rows filled in
+// bulk take their cells and their longer texts from shared blocks, so that a loaded table costs
+// a few allocations, not one a row and one a long text.
 //
-// Lifetime: a reference or RowView taken from the store stays valid until the next write.
+// Lifetime: a text, RowView or cell taken from the store stays valid until the next write; a
+// string from GetString until its own cell is written or erased.
 
 #include <algorithm>
 #include <cstdint>
@@ -27,41 +30,13 @@
 #include <utility>
 #include <vector>
 
+#include "grid/internal/cell.h"
+
 namespace velmora {
 
 class TStringGrid;
 
 namespace internal {
-
-// Blocks of cell slots for rows filled in bulk (a loaded table), so that a row costs no heap
-// block of its own. Chunks are aligned to their size, which lets a slot find its chunk's
-// header from its own address; a chunk is freed when its last row lets go of its slots.
-class CellArena {
-public:
-    static constexpr size_t kChunkBytes = size_t{1} << 20;
-
-    CellArena() = default;
-    CellArena(const CellArena&) = delete;
-    CellArena& operator=(const CellArena&) = delete;
-    ~CellArena();
-
-    // Room for n strings (not constructed), or nullptr when n does not fit a chunk.
-    std::string* Take(size_t n);
-    // Gives back the slots of one row taken from some arena's chunk.
-    static void Release(std::string* slots);
-
-private:
-    struct Chunk {
-        size_t live;  // rows holding slots here, plus one while the chunk is current
-    };
-    static constexpr size_t kHeaderBytes = 32;
-    static Chunk* ChunkOf(const void* slot);
-    void Retire();
-
-    char* current_ = nullptr;  // chunk start
-    char* next_ = nullptr;
-    char* end_ = nullptr;
-};
 
 // A row's vector of cells: the operations of std::vector the store uses, on 16 bytes, with
 // slots either of its own (heap) or borrowed from a CellArena. Growing always moves the cells
@@ -88,8 +63,8 @@ public:
     }
     ~CellArray() { Reset(); }
 
-    // Starts an empty array on n borrowed slots (from CellArena::Take).
-    void Borrow(std::string* slots, size_t n) {
+    // Starts an empty array on n borrowed slots (from CellArena::TakeSlots).
+    void Borrow(Cell* slots, size_t n) {
         Reset();
         data_ = slots;
         cap_ = static_cast<uint32_t>(n) & 0x7FFFFFFFu;
@@ -99,11 +74,11 @@ public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     size_t capacity() const { return cap_; }
-    std::string* data() { return data_; }
-    const std::string* data() const { return data_; }
-    std::string& operator[](size_t i) { return data_[i]; }
-    const std::string& operator[](size_t i) const { return data_[i]; }
-    std::string& back() { return data_[size_ - 1]; }
+    Cell* data() { return data_; }
+    const Cell* data() const { return data_; }
+    Cell& operator[](size_t i) { return data_[i]; }
+    const Cell& operator[](size_t i) const { return data_[i]; }
+    Cell& back() { return data_[size_ - 1]; }
 
     void reserve(size_t n) {
         if (n > cap_) Grow(n);
@@ -112,10 +87,10 @@ public:
     template <class... Args>
     void emplace_back(Args&&... args) {
         if (size_ == cap_) Grow(std::max<size_t>(4, size_t{cap_} * 2));
-        new (data_ + size_) std::string(std::forward<Args>(args)...);
+        new (data_ + size_) Cell(std::forward<Args>(args)...);
         ++size_;
     }
-    void pop_back() { data_[--size_].~basic_string(); }
+    void pop_back() { data_[--size_].~Cell(); }
     void clear() {
         while (size_ > 0) pop_back();
     }
@@ -143,7 +118,7 @@ private:
         borrowed_ = 0;
     }
 
-    std::string* data_ = nullptr;
+    Cell* data_ = nullptr;
     uint32_t size_ = 0;
     uint32_t cap_ : 31 = 0;
     uint32_t borrowed_ : 1 = 0;
@@ -158,17 +133,17 @@ public:
     public:
         RowView() = default;
         bool Empty() const { return cells_ == nullptr || cells_->Empty(); }
-        // The cell's text, or nullptr when the row stores nothing there (an empty text may
-        // still come back for a column inside the dense part).
-        const std::string* Cell(int64_t col) const;
-        // The first column in [c0, c1) whose stored non-empty text satisfies pred, in
-        // ascending order; -1 when none does.
+        // The cell, or nullptr when the row stores nothing there (an empty cell may still
+        // come back for a column inside the dense part).
+        const internal::Cell* At(int64_t col) const;
+        // The first column in [c0, c1) whose stored non-empty text satisfies pred(col, view),
+        // in ascending order; -1 when none does.
         template <class Pred>
         int64_t Find(int64_t c0, int64_t c1, Pred&& pred) const;
         // Calls f(col, text) for every stored non-empty cell in [c0, c1), ascending.
         template <class F>
         void ForEach(int64_t c0, int64_t c1, F&& f) const {
-            Find(c0, c1, [&](int64_t c, const std::string& t) {
+            Find(c0, c1, [&](int64_t c, std::string_view t) {
                 f(c, t);
                 return false;
             });
@@ -182,11 +157,16 @@ public:
         const RowCells* cells_ = nullptr;
     };
 
-    const std::string& Get(int32_t col, int32_t row) const;
+    // The cell's text; valid until the next write to the store.
+    std::string_view Get(int32_t col, int32_t row) const;
+    // The cell's text as a string of the cell's own (see Cell::Promote), which stays where it
+    // is until that cell is written or erased; a shared empty string for an empty cell.
+    const std::string& GetString(int32_t col, int32_t row) const;
     void Set(int32_t col, int32_t row, std::string_view text);
     void Set(int32_t col, int32_t row, std::string&& text);
+    void Set(int32_t col, int32_t row, Cell&& cell);
     // Moves the text out of the cell, leaving it empty.
-    std::string Take(int32_t col, int32_t row);
+    Cell Take(int32_t col, int32_t row);
 
     RowView Row(int32_t row) const { return RowView(FindRow(row)); }
     // Whether the row stores at least one cell.
@@ -267,7 +247,7 @@ private:
     // are all >= dense.size(). Trailing empty texts are trimmed from dense.
     struct RowCells {
         CellArray dense;
-        std::unique_ptr<std::map<int32_t, std::string>> far;
+        std::unique_ptr<std::map<int32_t, Cell>> far;
 
         bool Empty() const { return dense.empty() && (!far || far->empty()); }
         // True when no stored cell lies at column n or beyond.
@@ -288,7 +268,7 @@ private:
     void ReserveRows(int32_t n);
     // The row, created if needed.
     RowCells& RowRef(int32_t row);
-    static std::string* CellPtr(RowCells& cells, int32_t col, bool create);
+    static Cell* CellPtr(RowCells& cells, int32_t col, bool create);
     static void TrimTail(RowCells& cells);
     // FillRow for a row that holds nothing yet; end: one past the last non-empty piece.
     void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end);
@@ -298,8 +278,7 @@ private:
     template <class Edit>
     void EditRows(int32_t r0, int32_t r1, Edit&& edit);
     // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
-    static std::vector<std::pair<int32_t, std::string>> TakeRange(RowCells& cells, int64_t c0,
-                                                                  int64_t c1);
+    static std::vector<std::pair<int32_t, Cell>> TakeRange(RowCells& cells, int64_t c0, int64_t c1);
     // Whether a far cell of the row lies in [c0, c1).
     static bool FarWithin(const RowCells& cells, int64_t c0, int64_t c1);
 
@@ -315,7 +294,7 @@ struct GridStore {
     static const CellStore& Of(const TStringGrid& grid);
 };
 
-inline const std::string* CellStore::RowView::Cell(int64_t col) const {
+inline const Cell* CellStore::RowView::At(int64_t col) const {
     if (cells_ == nullptr || col < 0) return nullptr;
     if (static_cast<uint64_t>(col) < cells_->dense.size())
         return &cells_->dense[static_cast<size_t>(col)];
@@ -333,14 +312,14 @@ int64_t CellStore::RowView::Find(int64_t c0, int64_t c1, Pred&& pred) const {
     const auto& dense = cells_->dense;
     const int64_t dense_end = std::min<int64_t>(static_cast<int64_t>(dense.size()), c1);
     for (int64_t c = c0; c < dense_end; ++c) {
-        const std::string& text = dense[static_cast<size_t>(c)];
-        if (!text.empty() && pred(c, text)) return c;
+        const Cell& cell = dense[static_cast<size_t>(c)];
+        if (!cell.empty() && pred(c, cell.view())) return c;
     }
     const int64_t from = std::max(c0, static_cast<int64_t>(dense.size()));
     if (cells_->far && !cells_->far->empty() && from < c1 && from <= INT32_MAX) {
         for (auto it = cells_->far->lower_bound(static_cast<int32_t>(from));
              it != cells_->far->end() && it->first < c1; ++it)
-            if (pred(int64_t{it->first}, it->second)) return it->first;
+            if (pred(int64_t{it->first}, it->second.view())) return it->first;
     }
     return -1;
 }
@@ -383,7 +362,7 @@ template <class Permute>
 void CellStore::PermuteRowCells(int32_t row, int32_t width, Permute&& permute) {
     RowCells* cells = FindRowMut(row);
     if (cells == nullptr || cells->Empty()) return;
-    std::string saved;
+    Cell saved;
     if (!cells->far || cells->far->empty() || cells->far->begin()->first >= width) {
         // Every moving cell is in the dense part once it spans the width.
         auto& dense = cells->dense;

@@ -1,0 +1,110 @@
+#include "grid/internal/cell.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace velmora::internal {
+
+// --- CellArena ---------------------------------------------------------------------------------
+
+CellArena::~CellArena() { Retire(); }
+
+void CellArena::Retire() {
+    if (current_ == nullptr) return;
+    auto* chunk = reinterpret_cast<Chunk*>(current_);
+    current_ = next_ = end_ = nullptr;
+    if (--chunk->live == 0) std::free(chunk);
+}
+
+void CellArena::Release(const void* p) {
+    Chunk* chunk = ChunkOf(p);
+    if (--chunk->live == 0) std::free(chunk);
+}
+
+bool CellArena::Room(size_t bytes, size_t align) {
+    if (bytes == 0 || bytes > kChunkBytes - kHeaderBytes) return false;
+    if (current_ != nullptr) {
+        const auto at = (reinterpret_cast<uintptr_t>(next_) + align - 1) & ~(align - 1);
+        if (bytes <= reinterpret_cast<uintptr_t>(end_) - at) {
+            next_ = reinterpret_cast<char*>(at);
+            return true;
+        }
+    }
+    void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
+    if (fresh == nullptr) return false;  // the caller takes a heap block of its own
+    Retire();
+    current_ = static_cast<char*>(fresh);
+    new (current_) Chunk{1};
+    next_ = current_ + kHeaderBytes;
+    end_ = current_ + kChunkBytes;
+    return true;
+}
+
+void* CellArena::TakeSlots(size_t bytes) {
+    if (!Room(bytes, alignof(Cell))) return nullptr;
+    void* slots = next_;
+    next_ += bytes;
+    ++reinterpret_cast<Chunk*>(current_)->live;
+    return slots;
+}
+
+char* CellArena::TakeText(size_t n) {
+    if (n > kMaxSharedText || !Room(n, 1)) return nullptr;
+    char* text = next_;
+    next_ += n;
+    ++reinterpret_cast<Chunk*>(current_)->live;
+    return text;
+}
+
+// --- Cell --------------------------------------------------------------------------------------
+
+Cell::Cell(std::string_view text, CellArena& arena) {
+    if (text.size() <= kInlineMax) {
+        SetInline(text);
+        return;
+    }
+    if (char* bytes = arena.TakeText(text.size())) {
+        std::memcpy(bytes, text.data(), text.size());
+        SetWords(reinterpret_cast<uint64_t>(bytes), text.size() | uint64_t{kShared} << 56);
+        return;
+    }
+    SetOwn(new std::string(text));
+}
+
+Cell::Cell(std::string&& text) {
+    if (text.size() <= kInlineMax) {
+        SetInline(text);
+    } else {
+        SetOwn(new std::string(std::move(text)));
+    }
+}
+
+void Cell::CopyFrom(const Cell& other) {
+    const uint8_t tag = other.b_[15];
+    if (tag == kOwn) {
+        Init(*other.Own());
+        return;
+    }
+    std::memcpy(b_, other.b_, sizeof b_);
+    if (tag == kShared) CellArena::Retain(reinterpret_cast<const void*>(Word0()));
+}
+
+void Cell::assign(std::string_view text) {
+    if (b_[15] == kOwn && text.size() > kInlineMax) {
+        Own()->assign(text.data(), text.size());  // safe when text is this very string
+        return;
+    }
+    Cell fresh(text);  // built before the old text goes, which text may be
+    *this = std::move(fresh);
+}
+
+const std::string& Cell::Promote() {
+    if (b_[15] != kOwn) {
+        auto* own = new std::string(view());
+        Drop();
+        SetOwn(own);
+    }
+    return *Own();
+}
+
+}  // namespace velmora::internal

@@ -1,0 +1,181 @@
+#pragma once
+
+// Cell: one stored text of the cell store in 16 bytes, and CellArena, the shared 1 MB blocks
+// that rows filled in bulk take their cell slots and their longer texts from. Private to the
+// grid library, like the store.
+//
+// A cell keeps its text in one of three ways:
+//   inline  up to 15 bytes inside the cell itself (most cells of a table);
+//   shared  16 to 4096 bytes in a CellArena block, which the cell keeps alive: each such cell
+//           counts in its block, and the block goes with the last cell or row slot that uses it;
+//   own     a std::string on the heap, owned by the cell: an edited longer text, and any text
+//           once Cells() has handed out a reference to it (a std::string& needs a string).
+// Moving a cell moves its 16 bytes; an own string itself never moves, so a reference to it
+// stays valid until that cell is written or erased.
+//
+// Example:
+//   Cell a("short");            // inline
+//   Cell b(long_text, arena);   // shared when it fits the arena's current block
+//   Cell c = b;                 // shares the same bytes: one more count in the block
+//   a.Promote();                // now an own std::string holding "short"
+//
+// Counts are plain integers: a cell and its copies belong to one store, used by one thread.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace velmora::internal {
+
+// Blocks of memory for cell slots and texts. Blocks are aligned to their size, which lets a
+// pointer into one find the block's header from its own address; every taker counts in the
+// header, and the block is freed when the count falls to zero.
+class CellArena {
+public:
+    static constexpr size_t kChunkBytes = size_t{1} << 20;
+    // Longer texts take a string of their own, so that one text never pins a block for long.
+    static constexpr size_t kMaxSharedText = 4096;
+
+    CellArena() = default;
+    CellArena(const CellArena&) = delete;
+    CellArena& operator=(const CellArena&) = delete;
+    ~CellArena();
+
+    // Room for bytes of cell slots (16-byte aligned), or nullptr when it does not fit a block
+    // or no block can be had. Counts once in the block.
+    void* TakeSlots(size_t bytes);
+    // Room for n text bytes (0 < n <= kMaxSharedText), or nullptr. Counts once in the block.
+    char* TakeText(size_t n);
+
+    // One more (one fewer) user of the block holding p. Release frees the block at zero.
+    static void Retain(const void* p) { ++ChunkOf(p)->live; }
+    static void Release(const void* p);
+
+private:
+    struct Chunk {
+        size_t live;  // users, plus one while the chunk is the arena's current one
+    };
+    static constexpr size_t kHeaderBytes = 32;
+    static Chunk* ChunkOf(const void* p) {
+        return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(kChunkBytes - 1));
+    }
+    // The current chunk with at least bytes free after aligning next_ to align, or false.
+    bool Room(size_t bytes, size_t align);
+    void Retire();
+
+    char* current_ = nullptr;  // chunk start
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+class Cell {
+public:
+    Cell() noexcept = default;
+    // Inline when it fits, else an own string.
+    explicit Cell(std::string_view text) { Init(text); }
+    // Inline when it fits, else shared from the arena when it has room, else an own string.
+    Cell(std::string_view text, CellArena& arena);
+    // Inline when it fits (the string is dropped), else the string becomes the cell's own.
+    explicit Cell(std::string&& text);
+
+    Cell(const Cell& other) { CopyFrom(other); }
+    Cell(Cell&& other) noexcept {
+        std::memcpy(b_, other.b_, sizeof b_);
+        other.Forget();
+    }
+    Cell& operator=(const Cell& other) {
+        if (this != &other) {
+            Cell copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Cell& operator=(Cell&& other) noexcept {
+        if (this != &other) {
+            Drop();
+            std::memcpy(b_, other.b_, sizeof b_);
+            other.Forget();
+        }
+        return *this;
+    }
+    ~Cell() { Drop(); }
+
+    bool empty() const { return b_[15] == 0; }
+    std::string_view view() const {
+        const uint8_t tag = b_[15];
+        if (tag <= kInlineMax) return {reinterpret_cast<const char*>(b_), tag};
+        if (tag == kShared) return {reinterpret_cast<const char*>(Word0()), Word1() & kLenMask};
+        return *Own();
+    }
+    void clear() {
+        Drop();
+        Forget();
+    }
+    // Keeps an own string when the text needs one (its buffer is reused); text may be this
+    // cell's own text.
+    void assign(std::string_view text);
+    // The text as a std::string that stays where it is until the cell is written: turns an
+    // inline or shared text into an own string first. Not for an empty cell.
+    const std::string& Promote();
+
+private:
+    static constexpr uint8_t kInlineMax = 15;
+    static constexpr uint8_t kShared = 0x40;
+    static constexpr uint8_t kOwn = 0x80;
+    static constexpr uint64_t kLenMask = (uint64_t{1} << 56) - 1;
+    static_assert(std::endian::native == std::endian::little,
+                  "the tag is the top byte of the second word");
+
+    uint64_t Word0() const {
+        uint64_t v;
+        std::memcpy(&v, b_, 8);
+        return v;
+    }
+    uint64_t Word1() const {
+        uint64_t v;
+        std::memcpy(&v, b_ + 8, 8);
+        return v;
+    }
+    void SetWords(uint64_t w0, uint64_t w1) {
+        std::memcpy(b_, &w0, 8);
+        std::memcpy(b_ + 8, &w1, 8);
+    }
+    std::string* Own() const { return reinterpret_cast<std::string*>(Word0()); }
+    void SetInline(std::string_view text) {
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, text.data(), text.size());  // text may lie in b_ itself
+        bytes[15] = static_cast<unsigned char>(text.size());
+        std::memcpy(b_, bytes, sizeof b_);
+    }
+    void SetOwn(std::string* own) {
+        SetWords(reinterpret_cast<uint64_t>(own), uint64_t{kOwn} << 56);
+    }
+    void Init(std::string_view text) {
+        if (text.size() <= kInlineMax) {
+            SetInline(text);
+        } else {
+            SetOwn(new std::string(text));
+        }
+    }
+    void CopyFrom(const Cell& other);
+    void Drop() {
+        const uint8_t tag = b_[15];
+        if (tag <= kInlineMax) return;
+        if (tag == kShared) {
+            CellArena::Release(reinterpret_cast<const void*>(Word0()));
+        } else {
+            delete Own();
+        }
+    }
+    void Forget() { std::memset(b_, 0, sizeof b_); }
+
+    alignas(8) unsigned char b_[16] = {};
+};
+
+static_assert(sizeof(Cell) == 16);
+
+}  // namespace velmora::internal
