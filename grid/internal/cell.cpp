@@ -7,18 +7,27 @@ namespace velmora::internal {
 
 // --- CellArena ---------------------------------------------------------------------------------
 
-CellArena::~CellArena() { Retire(); }
+CellArena::~CellArena() {
+    Retire();
+    while (ring_.next != &ring_) Free(ring_.next);
+}
+
+void CellArena::Free(Chunk* chunk) {
+    chunk->prev->next = chunk->next;
+    chunk->next->prev = chunk->prev;
+    std::free(chunk);
+}
 
 void CellArena::Retire() {
     if (current_ == nullptr) return;
     auto* chunk = reinterpret_cast<Chunk*>(current_);
     current_ = next_ = end_ = nullptr;
-    if (--chunk->live == 0) std::free(chunk);
+    if (--chunk->live == 0) Free(chunk);
 }
 
 void CellArena::Release(const void* p) {
     Chunk* chunk = ChunkOf(p);
-    if (--chunk->live == 0) std::free(chunk);
+    if (--chunk->live == 0) Free(chunk);
 }
 
 bool CellArena::Room(size_t bytes, size_t align) {
@@ -34,7 +43,9 @@ bool CellArena::Room(size_t bytes, size_t align) {
     if (fresh == nullptr) return false;  // the caller takes a heap block of its own
     Retire();
     current_ = static_cast<char*>(fresh);
-    new (current_) Chunk{1};
+    auto* chunk = new (current_) Chunk{1, ring_.prev, &ring_};
+    ring_.prev->next = chunk;
+    ring_.prev = chunk;
     next_ = current_ + kHeaderBytes;
     end_ = current_ + kChunkBytes;
     return true;

@@ -33,7 +33,8 @@ namespace velmora::internal {
 
 // Blocks of memory for cell slots and texts. Blocks are aligned to their size, which lets a
 // pointer into one find the block's header from its own address; every taker counts in the
-// header, and the block is freed when the count falls to zero.
+// header, and the block is freed when the count falls to zero. Blocks still counted when the
+// arena goes are freed with it: the store lets go of whole rows at once that way.
 class CellArena {
 public:
     static constexpr size_t kChunkBytes = size_t{1} << 20;
@@ -56,10 +57,15 @@ public:
     static void Release(const void* p);
 
 private:
+    // A block's header; the arena's blocks form a ring through it, closed by ring_.
     struct Chunk {
         size_t live;  // users, plus one while the chunk is the arena's current one
+        Chunk* prev;
+        Chunk* next;
     };
+    static void Free(Chunk* chunk);
     static constexpr size_t kHeaderBytes = 32;
+    static_assert(sizeof(Chunk) <= kHeaderBytes);
     static Chunk* ChunkOf(const void* p) {
         return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(kChunkBytes - 1));
     }
@@ -67,6 +73,7 @@ private:
     bool Room(size_t bytes, size_t align);
     void Retire();
 
+    Chunk ring_{0, &ring_, &ring_};
     char* current_ = nullptr;  // chunk start
     char* next_ = nullptr;
     char* end_ = nullptr;
@@ -105,6 +112,8 @@ public:
     ~Cell() { Drop(); }
 
     bool empty() const { return b_[15] == 0; }
+    // Whether the text is a string of the cell's own (which destroying the cell frees).
+    bool Owns() const { return b_[15] == kOwn; }
     std::string_view view() const {
         const uint8_t tag = b_[15];
         if (tag <= kInlineMax) return {reinterpret_cast<const char*>(b_), tag};

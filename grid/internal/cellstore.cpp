@@ -34,8 +34,12 @@ CellArray& CellArray::operator=(const CellArray& other) {
     if (this == &other) return *this;
     clear();
     reserve(other.size_);
-    for (uint32_t i = 0; i < other.size_; ++i) new (data_ + i) Cell(other.data_[i]);
-    size_ = other.size_;
+    plain_ = 0;  // until every copy is in place
+    for (uint32_t i = 0; i < other.size_; ++i) {
+        new (data_ + i) Cell(other.data_[i]);
+        size_ = i + 1;
+    }
+    plain_ = other.plain_;
     return *this;
 }
 
@@ -53,10 +57,12 @@ void CellArray::Grow(size_t n) {
         std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_),
                     size_t{size_} * sizeof(Cell));
     const uint32_t size = size_;
+    const uint32_t plain = plain_;
     size_ = 0;  // the cells now live in fresh: Reset must not destroy them
     Reset();
     data_ = fresh;
     size_ = size;
+    plain_ = plain;
     cap_ = static_cast<uint32_t>(n) & 0x7FFFFFFFu;
 }
 
@@ -84,11 +90,26 @@ const std::string& CellStore::GetString(int32_t col, int32_t row) const {
     if (cell == nullptr || cell->empty()) return kEmptyText;
     // Giving the cell a string of its own changes how its text is kept, not what it holds; the
     // store itself is never a const object (the grid owns it on the heap).
+    const_cast<RowCells*>(FindRow(row))->dense.SetPlain(false);
     return const_cast<Cell*>(cell)->Promote();
 }
 
+CellStore::~CellStore() {
+    // A loaded table's rows hold only inline texts and texts in the arena's blocks, which the
+    // arena frees with itself: letting such rows go without destroying them cell by cell makes
+    // freeing a table a matter of its blocks.
+    for (RowCells& cells : rows_)
+        if (cells.dense.Plain()) cells.dense.Abandon();
+    for (auto& [row, cells] : far_rows_)
+        if (cells.dense.Plain()) cells.dense.Abandon();
+}
+
+// Every write to a row comes through here or RowRef, so that is where a row stops being
+// known to hold no string of its own.
 CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
-    return const_cast<RowCells*>(std::as_const(*this).FindRow(row));
+    auto* cells = const_cast<RowCells*>(std::as_const(*this).FindRow(row));
+    if (cells != nullptr) cells->dense.SetPlain(false);
+    return cells;
 }
 
 void CellStore::ReserveRows(int32_t n) {
@@ -104,12 +125,17 @@ void CellStore::ReserveRows(int32_t n) {
 }
 
 CellStore::RowCells& CellStore::RowRef(int32_t row) {
-    if (static_cast<size_t>(row) < rows_.size()) return rows_[static_cast<size_t>(row)];
-    if (WithinGrowth(row, DenseRows(), kRowSlack)) {
+    RowCells* cells = nullptr;
+    if (static_cast<size_t>(row) < rows_.size()) {
+        cells = &rows_[static_cast<size_t>(row)];
+    } else if (WithinGrowth(row, DenseRows(), kRowSlack)) {
         ReserveRows(row + 1);
-        return rows_[static_cast<size_t>(row)];
+        cells = &rows_[static_cast<size_t>(row)];
+    } else {
+        cells = &far_rows_[row];
     }
-    return far_rows_[row];
+    cells->dense.SetPlain(false);
+    return *cells;
 }
 
 Cell* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
@@ -423,12 +449,16 @@ void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pie
         if (texts * kFarCellCost >= (i + 1) * sizeof(Cell)) dense_len = i + 1;
     }
     RowCells& cells = RowRef(row);
+    bool plain = true;  // the row held nothing: only what is written here can own a string
     try {
         if (dense_len > 0)
             if (void* slots = arena_.TakeSlots(dense_len * sizeof(Cell)))
                 cells.dense.Borrow(static_cast<Cell*>(slots), dense_len);
         cells.dense.reserve(dense_len);
-        for (size_t i = 0; i < dense_len; ++i) cells.dense.emplace_back(pieces[i], arena_);
+        for (size_t i = 0; i < dense_len; ++i) {
+            cells.dense.emplace_back(pieces[i], arena_);
+            plain = plain && !cells.dense.back().Owns();
+        }
         for (size_t i = dense_len; i < end; ++i) {
             if (pieces[i].empty()) continue;
             if (!cells.far) cells.far = std::make_unique<std::map<int32_t, Cell>>();
@@ -440,6 +470,7 @@ void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pie
         throw;
     }
     Normalize(cells);
+    cells.dense.SetPlain(plain);
 }
 
 void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {

@@ -41,12 +41,21 @@ namespace internal {
 // A row's vector of cells: the operations of std::vector the store uses, on 16 bytes, with
 // slots either of its own (heap) or borrowed from a CellArena. Growing always moves the cells
 // to slots of their own.
+//
+// Plain() says that no cell of the array owns a string, so that the array can be let go of
+// without destroying its cells once their arena goes too (Abandon). The array keeps the mark
+// through copies, moves and swaps; whoever writes cells through operator[] or emplace_back
+// clears it first (SetPlain(false)) unless it knows better.
 class CellArray {
 public:
     CellArray() = default;
     CellArray(const CellArray& other) { *this = other; }
     CellArray(CellArray&& other) noexcept
-        : data_(other.data_), size_(other.size_), cap_(other.cap_), borrowed_(other.borrowed_) {
+        : data_(other.data_),
+          size_(other.size_),
+          plain_(other.plain_),
+          cap_(other.cap_),
+          borrowed_(other.borrowed_) {
         other.Forget();
     }
     CellArray& operator=(const CellArray& other);
@@ -55,6 +64,7 @@ public:
             Reset();
             data_ = other.data_;
             size_ = other.size_;
+            plain_ = other.plain_;
             cap_ = other.cap_;
             borrowed_ = other.borrowed_;
             other.Forget();
@@ -80,6 +90,15 @@ public:
     const Cell& operator[](size_t i) const { return data_[i]; }
     Cell& back() { return data_[size_ - 1]; }
 
+    bool Plain() const { return plain_ != 0; }
+    void SetPlain(bool plain) { plain_ = plain ? 1 : 0; }
+    // Lets go of the cells without destroying them and of borrowed slots without giving them
+    // back: only for a Plain() array whose arena is about to free every block it has.
+    void Abandon() {
+        if (data_ != nullptr && borrowed_ == 0) ::operator delete(data_);
+        Forget();
+    }
+
     void reserve(size_t n) {
         if (n > cap_) Grow(n);
     }
@@ -90,7 +109,10 @@ public:
         new (data_ + size_) Cell(std::forward<Args>(args)...);
         ++size_;
     }
-    void pop_back() { data_[--size_].~Cell(); }
+    void pop_back() {
+        --size_;
+        data_[size_].~Cell();
+    }
     void clear() {
         while (size_ > 0) pop_back();
     }
@@ -98,14 +120,9 @@ public:
         if (size_ == 0) Reset();
     }
     void swap(CellArray& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        const uint32_t cap = cap_;
-        const uint32_t borrowed = borrowed_;
-        cap_ = other.cap_;
-        borrowed_ = other.borrowed_;
-        other.cap_ = cap;
-        other.borrowed_ = borrowed;
+        CellArray t(std::move(other));
+        other = std::move(*this);
+        *this = std::move(t);
     }
 
 private:
@@ -114,12 +131,14 @@ private:
     void Forget() {
         data_ = nullptr;
         size_ = 0;
+        plain_ = 1;
         cap_ = 0;
         borrowed_ = 0;
     }
 
     Cell* data_ = nullptr;
-    uint32_t size_ = 0;
+    uint32_t size_ : 31 = 0;  // never above cap_
+    uint32_t plain_ : 1 = 1;
     uint32_t cap_ : 31 = 0;
     uint32_t borrowed_ : 1 = 0;
 };
@@ -128,6 +147,11 @@ class CellStore {
     struct RowCells;
 
 public:
+    CellStore() = default;
+    CellStore(const CellStore&) = delete;
+    CellStore& operator=(const CellStore&) = delete;
+    ~CellStore();
+
     // A read-only look at one row's stored cells. Cheap to make and to copy.
     class RowView {
     public:
@@ -274,7 +298,9 @@ private:
     void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end);
     // Restores the invariants of a row after bulk writes to its vector.
     static void Normalize(RowCells& cells);
-    // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty.
+    // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty. The
+    // edits only move and copy cells within their row, so a row that held no string of its own
+    // still holds none (see CellArray::Plain).
     template <class Edit>
     void EditRows(int32_t r0, int32_t r1, Edit&& edit);
     // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
