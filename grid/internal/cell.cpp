@@ -69,11 +69,7 @@ char* CellArena::TakeText(size_t n) {
 
 // --- Cell --------------------------------------------------------------------------------------
 
-Cell::Cell(std::string_view text, CellArena& arena) {
-    if (text.size() <= kInlineMax) {
-        SetInline(text);
-        return;
-    }
+void Cell::InitShared(std::string_view text, CellArena& arena) {
     if (char* bytes = arena.TakeText(text.size())) {
         std::memcpy(bytes, text.data(), text.size());
         SetWords(reinterpret_cast<uint64_t>(bytes), text.size() | uint64_t{kShared} << 56);

@@ -85,7 +85,13 @@ public:
     // Inline when it fits, else an own string.
     explicit Cell(std::string_view text) { Init(text); }
     // Inline when it fits, else shared from the arena when it has room, else an own string.
-    Cell(std::string_view text, CellArena& arena);
+    Cell(std::string_view text, CellArena& arena) {
+        if (text.size() <= kInlineMax) {
+            SetInline(text);
+        } else {
+            InitShared(text, arena);
+        }
+    }
     // Inline when it fits (the string is dropped), else the string becomes the cell's own.
     explicit Cell(std::string&& text);
 
@@ -170,6 +176,7 @@ private:
             SetOwn(new std::string(text));
         }
     }
+    void InitShared(std::string_view text, CellArena& arena);
     void CopyFrom(const Cell& other);
     void Drop() {
         const uint8_t tag = b_[15];

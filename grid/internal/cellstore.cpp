@@ -128,6 +128,9 @@ CellStore::RowCells& CellStore::RowRef(int32_t row) {
     RowCells* cells = nullptr;
     if (static_cast<size_t>(row) < rows_.size()) {
         cells = &rows_[static_cast<size_t>(row)];
+    } else if (static_cast<size_t>(row) == rows_.size() && rows_.size() < rows_.capacity() &&
+               far_rows_.empty()) {
+        cells = &rows_.emplace_back();  // a table read in order: the next row
     } else if (WithinGrowth(row, DenseRows(), kRowSlack)) {
         ReserveRows(row + 1);
         cells = &rows_[static_cast<size_t>(row)];
