@@ -43,7 +43,7 @@ Table& GetTable() {
         SetCollationLocale("ru_RU");
         auto t = std::make_unique<Table>();
         // Loaded from a file, as the program fills its grids, so that the cells lie in memory
-        // as they do there.
+        // as they do there; read back through CellView, which leaves them so.
         t->file = std::filesystem::temp_directory_path() /
                   ("velmora_search_bench_" + std::to_string(::getpid()) + ".txt");
         {
@@ -55,10 +55,10 @@ Table& GetTable() {
         if (t->grid.RowCount() != kRows || t->grid.ColCount() != kCols) std::abort();
         t->cells.reserve(static_cast<size_t>(kRows) * kCols);
         for (int32_t r = 0; r < kRows; ++r)
-            for (int32_t c = 0; c < kCols; ++c) t->cells.push_back(t->grid.Cells(c, r));
+            for (int32_t c = 0; c < kCols; ++c) t->cells.emplace_back(t->grid.CellView(c, r));
         t->rows.resize(kRows);
         for (int32_t r = 0; r < kRows; ++r)
-            for (int32_t c = 0; c < kCols; ++c) t->rows[r].push_back(t->grid.Cells(c, r));
+            for (int32_t c = 0; c < kCols; ++c) t->rows[r].emplace_back(t->grid.CellView(c, r));
         return t;
     }();
     return *table;

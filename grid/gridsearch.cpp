@@ -10,7 +10,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
@@ -75,6 +80,78 @@ bool Contains(std::string_view text, std::string_view needle) {
     return false;
 }
 
+#if defined(__SSE2__)
+// The first one or two 16-byte windows of a text, compared with the needle's first byte: bit j
+// of the result is set when byte base + j matches, for each window's base.
+inline uint32_t FirstByteHits(const char* p, int64_t base, __m128i first) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)));
+}
+
+// The bits of the starts below limit in a 16-bit window mask.
+inline uint32_t Below(int64_t limit) {
+    const int64_t k = std::clamp<int64_t>(limit, 0, 16);
+    return static_cast<uint32_t>((uint64_t{1} << k) - 1);
+}
+#endif
+
+// Contains for a stored cell, with the needle's first byte broadcast once. The 16 bytes from
+// the start of a stored text can always be read (Cell::view), so a text of up to 32 bytes is
+// tested with two 16-byte compares and no branch on its length or on where it is kept.
+class CellContains {
+public:
+    explicit CellContains(std::string_view needle) : needle_(needle) {
+#if defined(__SSE2__)
+        first_ = _mm_set1_epi8(needle[0]);
+#endif
+    }
+    bool operator()(std::string_view text) const { return Contains(text, needle_); }
+    bool operator()(const internal::Cell& cell) const {
+#if defined(__SSE2__)
+        const std::string_view text = cell.view();
+        const char* const p = text.data();
+        const auto n = static_cast<int64_t>(text.size());
+        const int64_t starts = n - static_cast<int64_t>(needle_.size()) + 1;
+        // The second window ends with the text (for a text of up to 16 bytes it covers
+        // nothing) and keeps only the starts from 16 on.
+        const int64_t base = std::clamp<int64_t>(n - 16, 0, 16);
+        const uint32_t lo = FirstByteHits(p, 0, first_) & Below(starts);
+        const uint32_t hi =
+            FirstByteHits(p, base, first_) & Below(starts - base) & ~Below(16 - base);
+        if ((lo | hi) != 0) [[unlikely]] {
+            if (Verify(p, 0, lo) || Verify(p, base, hi)) return true;
+        }
+        return starts > 32 && Contains(text.substr(32), needle_);
+#else
+        return Contains(cell.view(), needle_);
+#endif
+    }
+
+private:
+    bool Verify(const char* p, int64_t base, uint32_t mask) const {
+        for (; mask != 0; mask &= mask - 1) {
+            const int64_t at = base + __builtin_ctz(mask);
+            if (std::memcmp(p + at + 1, needle_.data() + 1, needle_.size() - 1) == 0) return true;
+        }
+        return false;
+    }
+
+    std::string_view needle_;
+#if defined(__SSE2__)
+    __m128i first_;
+#endif
+};
+
+// A test given as a function of the text, applied to a stored cell.
+template <class Match>
+bool Test(const Match& match, const internal::Cell& cell) {
+    if constexpr (std::is_invocable_v<const Match&, const internal::Cell&>) {
+        return match(cell);
+    } else {
+        return match(cell.view());
+    }
+}
+
 // The searched area and the cursor, as the grid keeps them.
 struct Walk {
     int32_t start_row;
@@ -128,8 +205,9 @@ bool StoredCellsByRows(const CellStore& store, const Walk& w, const Match& match
     const int64_t row = store.FindRow(
         w.cur_row, int64_t{w.end_row} + 1, [&](int32_t r, const CellStore::RowView& cells) {
             const int64_t from = r == w.cur_row ? w.cur_col : w.start_col;
-            found_col = cells.Find(from, int64_t{w.end_col} + 1,
-                                   [&](int64_t, std::string_view text) { return match(text); });
+            found_col =
+                cells.Find(from, int64_t{w.end_col} + 1,
+                           [&](int64_t, const internal::Cell& cell) { return Test(match, cell); });
             return found_col >= 0;
         });
     return row >= 0 && w.Hit(found_col, row);
@@ -155,7 +233,7 @@ bool StoredCellsByCols(const CellStore& store, const Walk& w, const Match& match
             store.FindRow(static_cast<int32_t>(from_row), int64_t{w.end_row} + 1,
                           [&](int32_t, const CellStore::RowView& cells) {
                               const internal::Cell* cell = cells.At(col);
-                              return cell != nullptr && !cell->empty() && match(cell->view());
+                              return cell != nullptr && !cell->empty() && Test(match, *cell);
                           });
         if (row >= 0) return w.Hit(col, row);
     }
@@ -249,7 +327,7 @@ bool TmStrGrid::FindNext(int32_t& FoundCol, int32_t& FoundRow) {
         case soStringCaseSensitive:
             if (search_substring_) {
                 if (!target.empty()) {
-                    found = run([&](std::string_view t) { return Contains(t, target); });
+                    found = run(CellContains(target));
                 }
             } else {
                 found = run([&](std::string_view t) { return KeyText(t, pos, len) == target; });

@@ -34,6 +34,10 @@ const std::string& TStringGrid::Cells(int32_t col, int32_t row) const {
     return store_->GetString(col, row);
 }
 
+std::string_view TStringGrid::CellView(int32_t col, int32_t row) const {
+    return store_->Get(col, row);
+}
+
 void TStringGrid::SetCells(int32_t col, int32_t row, std::string_view text) {
     store_->Set(col, row, text);
 }

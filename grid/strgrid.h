@@ -23,6 +23,13 @@
 //   const std::string& t = g.Cells(0, 0);
 //   g.SetCells(1, 0, "y");          // t may dangle from here on
 //   g.SetCells(2, 0, g.Cells(0, 0));  // fine: a text of the grid itself is copied first
+// CellView returns the same text as a std::string_view with the same lifetime.
+//
+// Cost: the grid keeps most texts packed, not as std::string objects. Cells gives the cell it
+// reads a std::string of its own (an allocation, about 32 bytes and more for the text, kept
+// until the cell is written); CellView costs nothing. Read whole tables through CellView. As
+// Cells changes how a cell is kept, calls on one grid from several threads at once need a
+// lock even when they only read.
 
 #include <cstdint>
 #include <memory>
@@ -118,8 +125,10 @@ public:
     void SetRow(int32_t value);
 
     // The text of a cell anywhere in the store; empty when never written. The reference stays
-    // valid until the next write to the grid.
+    // valid until the next write to the grid. The cell keeps a std::string from then on.
     const std::string& Cells(int32_t col, int32_t row) const;
+    // The same text without that string; valid until the next write to the grid.
+    std::string_view CellView(int32_t col, int32_t row) const;
     void SetCells(int32_t col, int32_t row, std::string_view text);
     void SetCells(int32_t col, int32_t row, const char* text) {
         SetCells(col, row, std::string_view(text));

@@ -34,7 +34,7 @@ QVariant StrGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdU16String(
-                Cp1251ToUtf16(grid_->Cells(index.column(), index.row())));
+                Cp1251ToUtf16(grid_->CellView(index.column(), index.row())));
         case FixedCellRole:
             return IsFixed(index.row(), index.column());
         default:

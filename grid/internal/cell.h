@@ -120,11 +120,20 @@ public:
     bool empty() const { return b_[15] == 0; }
     // Whether the text is a string of the cell's own (which destroying the cell frees).
     bool Owns() const { return b_[15] == kOwn; }
+    // The text. For a non-empty cell, the 16 bytes from view().data() can always be read, the
+    // text's own and then bytes that are no part of it: an inline text lies in the 16-byte
+    // cell, a shared or own text is longer than 15 bytes or (own, promoted from inline) kept in
+    // the string's own 16-byte buffer.
     std::string_view view() const {
         const uint8_t tag = b_[15];
-        if (tag <= kInlineMax) return {reinterpret_cast<const char*>(b_), tag};
-        if (tag == kShared) return {reinterpret_cast<const char*>(Word0()), Word1() & kLenMask};
-        return *Own();
+        if (tag == kOwn) [[unlikely]]
+            return *Own();
+        // Inline and shared texts mix in any order in a table, which would keep a branch
+        // mispredicted: the two are told apart by a mask instead.
+        const uint64_t shared = uint64_t{0} - static_cast<uint64_t>(tag > kInlineMax);
+        const uint64_t at = (reinterpret_cast<uintptr_t>(b_) & ~shared) | (Word0() & shared);
+        const uint64_t len = (uint64_t{tag} & ~shared) | (Word1() & kLenMask & shared);
+        return {reinterpret_cast<const char*>(at), static_cast<size_t>(len)};
     }
     void clear() {
         Drop();

@@ -160,15 +160,15 @@ public:
         // The cell, or nullptr when the row stores nothing there (an empty cell may still
         // come back for a column inside the dense part).
         const internal::Cell* At(int64_t col) const;
-        // The first column in [c0, c1) whose stored non-empty text satisfies pred(col, view),
+        // The first column in [c0, c1) whose stored non-empty cell satisfies pred(col, cell),
         // in ascending order; -1 when none does.
         template <class Pred>
         int64_t Find(int64_t c0, int64_t c1, Pred&& pred) const;
         // Calls f(col, text) for every stored non-empty cell in [c0, c1), ascending.
         template <class F>
         void ForEach(int64_t c0, int64_t c1, F&& f) const {
-            Find(c0, c1, [&](int64_t c, std::string_view t) {
-                f(c, t);
+            Find(c0, c1, [&](int64_t c, const Cell& cell) {
+                f(c, cell.view());
                 return false;
             });
         }
@@ -339,13 +339,13 @@ int64_t CellStore::RowView::Find(int64_t c0, int64_t c1, Pred&& pred) const {
     const int64_t dense_end = std::min<int64_t>(static_cast<int64_t>(dense.size()), c1);
     for (int64_t c = c0; c < dense_end; ++c) {
         const Cell& cell = dense[static_cast<size_t>(c)];
-        if (!cell.empty() && pred(c, cell.view())) return c;
+        if (!cell.empty() && pred(c, cell)) return c;
     }
     const int64_t from = std::max(c0, static_cast<int64_t>(dense.size()));
     if (cells_->far && !cells_->far->empty() && from < c1 && from <= INT32_MAX) {
         for (auto it = cells_->far->lower_bound(static_cast<int32_t>(from));
              it != cells_->far->end() && it->first < c1; ++it)
-            if (pred(int64_t{it->first}, it->second.view())) return it->first;
+            if (pred(int64_t{it->first}, it->second)) return it->first;
     }
     return -1;
 }
