@@ -142,6 +142,23 @@ private:
 #endif
 };
 
+// The exact case-sensitive search. With the key from the first byte and longer than any inline
+// text, a short target is compared with whole cells at once (CellEquals).
+template <class Run>
+bool ExactCaseSensitive(const Run& run, std::string_view target, int32_t pos, int32_t len) {
+    const auto plain = [&](std::string_view t) { return KeyText(t, pos, len) == target; };
+    if (pos > 1 || len <= static_cast<int32_t>(internal::Cell::kInlineMax) ||
+        target.size() > internal::Cell::kInlineMax)
+        return run(plain);
+    struct {
+        decltype(plain) text;
+        internal::CellEquals cell;
+        bool operator()(std::string_view t) const { return text(t); }
+        bool operator()(const internal::Cell& c) const { return cell(c); }
+    } match{plain, internal::CellEquals(target)};
+    return run(match);
+}
+
 // A test given as a function of the text, applied to a stored cell.
 template <class Match>
 bool Test(const Match& match, const internal::Cell& cell) {
@@ -330,7 +347,7 @@ bool TmStrGrid::FindNext(int32_t& FoundCol, int32_t& FoundRow) {
                     found = run(CellContains(target));
                 }
             } else {
-                found = run([&](std::string_view t) { return KeyText(t, pos, len) == target; });
+                found = ExactCaseSensitive(run, target, pos, len);
             }
             break;
         case soNumeric: {

@@ -146,8 +146,10 @@ public:
     // inline or shared text into an own string first. Not for an empty cell.
     const std::string& Promote();
 
+    static constexpr size_t kInlineMax = 15;
+
 private:
-    static constexpr uint8_t kInlineMax = 15;
+    friend class CellEquals;
     static constexpr uint8_t kShared = 0x40;
     static constexpr uint8_t kOwn = 0x80;
     static constexpr uint64_t kLenMask = (uint64_t{1} << 56) - 1;
@@ -202,5 +204,28 @@ private:
 };
 
 static_assert(sizeof(Cell) == 16);
+
+// Whether a cell's text equals a text of up to 15 bytes, prepared once: a cell keeps such a
+// text inline with its bytes after the text zeroed, so equal cells are found with one 16-byte
+// compare (or, for a cell given a string by Cells, by comparing the string). A shared text is
+// longer than 15 bytes and never equal.
+class CellEquals {
+public:
+    // text.size() <= 15.
+    explicit CellEquals(std::string_view text) : text_(text) {
+        const Cell inline_form(text);
+        std::memcpy(pattern_, inline_form.b_, sizeof pattern_);
+    }
+    bool operator()(const Cell& cell) const {
+        if (std::memcmp(cell.b_, pattern_, sizeof pattern_) == 0) return true;
+        if (cell.Owns()) [[unlikely]]
+            return cell.view() == text_;
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    alignas(16) unsigned char pattern_[16];
+};
 
 }  // namespace velmora::internal
