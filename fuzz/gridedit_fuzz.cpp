@@ -359,9 +359,11 @@ private:
                          g_.RowCount(), m_.cols, m_.rows);
             std::abort();
         }
+        // Stored cells through CellView, which leaves them as they are kept; the probes through
+        // Cells, which gives the cells it reads strings of their own.
         for (const auto& [k, t] : m_.cells)
-            if (g_.Cells(k.first, k.second) != t)
-                Fail("stored", k.first, k.second, g_.Cells(k.first, k.second), t);
+            if (g_.CellView(k.first, k.second) != t)
+                Fail("stored", k.first, k.second, std::string(g_.CellView(k.first, k.second)), t);
         for (const int32_t c : touched_)
             for (const int32_t r : touched_)
                 if (g_.Cells(c, r) != m_.Get(c, r))

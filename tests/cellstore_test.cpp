@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -148,6 +150,93 @@ TEST(CellStoreFarRows, MoveBesideDenseOnesUpToTheLastRow) {
     g.SetUseFixed(hfYes);
     ASSERT_TRUE(g.FindFirstInRow("last", INT32_MAX, col, row));
     EXPECT_EQ(std::make_pair(col, row), std::make_pair(0, INT32_MAX));
+}
+
+// How a grid keeps a text depends on how it came in: a fresh row filled in bulk keeps texts over
+// 15 bytes in shared blocks, SetCells keeps them in a string of the cell's own, and Cells gives
+// any cell it reads such a string. Every reader must see the same text whichever way it is kept.
+enum class Kept { kFilled, kSet, kRead };
+
+void Put(TmStrGrid& g, int32_t row, const std::string& text, Kept kept) {
+    g.Rows(row).Clear();
+    if (kept == Kept::kFilled) {
+        g.ModifyRow(row, text, "|");
+    } else {
+        g.SetCells(0, row, text);
+    }
+    if (kept == Kept::kRead) (void)g.Cells(0, row);
+}
+
+// Lengths around 15/16 and 32/33, where the searches change how they read a text.
+TEST(CellKinds, SearchAndReadAgreeWithTheTextHoweverItIsKept) {
+    for (const Kept kept : {Kept::kFilled, Kept::kSet, Kept::kRead}) {
+        for (size_t n = 1; n <= 40; ++n) {
+            std::string text(n, 'a');
+            for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+            TmStrGrid g;
+            g.SetColCount(1);
+            g.SetRowCount(3);
+            g.SetFixedCols(0);
+            g.SetFixedRows(0);
+            Put(g, 1, text, kept);
+            const std::string what =
+                "length " + std::to_string(n) + ", kept " + std::to_string(static_cast<int>(kept));
+            ASSERT_EQ(g.CellView(0, 1), text) << what;
+            ASSERT_EQ(g.Rows(1).Get(0), text) << what;
+            g.SetKeyType(soStringCaseSensitive);
+            int32_t col = -1;
+            int32_t row = -1;
+            g.SetSearchSubstring(false);
+            EXPECT_TRUE(g.FindFirst(text, true, col, row)) << what;
+            if (n > 1) {
+                EXPECT_FALSE(g.FindFirst(text.substr(1), true, col, row)) << what;
+            }
+            EXPECT_FALSE(g.FindFirst(text + "a", true, col, row)) << what;
+            g.SetSearchSubstring(true);
+            for (size_t at = 0; at < n; ++at) {
+                const std::string needle = text.substr(at, std::min<size_t>(3, n - at));
+                EXPECT_TRUE(g.FindFirst(needle, true, col, row)) << what << ", at " << at;
+                EXPECT_EQ(row, 1);
+            }
+            EXPECT_FALSE(g.FindFirst("zz", true, col, row)) << what;
+            EXPECT_FALSE(g.FindFirst(text + "a", true, col, row)) << what;
+            ASSERT_EQ(g.Cells(0, 1), text) << what;
+        }
+    }
+}
+
+// A loaded table whose rows are then read, edited, grown, moved and sorted is freed without a
+// leak or a double free (the sanitizer build checks both): rows that were never written let go
+// of their cells with their blocks, the others cell by cell.
+TEST(CellKinds, ATableEditedEveryWayIsFreedWhole) {
+    const std::string long_text(40, 'L');
+    auto g = std::make_unique<TmStrGrid>();
+    g->SetColCount(3);
+    g->SetRowCount(3000);
+    for (int32_t r = 0; r < 3000; ++r)
+        g->ModifyRow(r, std::to_string(r % 97) + "|" + long_text + std::to_string(r) + "|x", "|");
+    for (int32_t r = 0; r < 3000; r += 7) (void)g->Cells(1, r);           // promoted
+    for (int32_t r = 3; r < 3000; r += 11) g->SetCells(1, r, long_text);  // own strings
+    for (int32_t r = 5; r < 3000; r += 13) g->SetCells(5, r, "grown");    // leaves its block
+    g->Rows(8).Assign(g->Rows(9));
+    g->DeleteCols(0, 1);
+    g->SetKeyType(soNumeric);
+    g->SortCompleteRows(0);
+    g->DeleteRows(10, 100);
+    g->InsertRows(20, 5);
+    EXPECT_EQ(g->CellView(0, 0).substr(0, 40), long_text);
+    g.reset();
+
+    // A far cell makes a column edit take every cell out of a row and put them back, the row's
+    // own string among them.
+    TmStrGrid h;
+    h.ModifyRow(0, "a|b", "|");
+    h.SetCells(1, 0, long_text);
+    h.SetCells(2000, 0, "far");
+    h.SetColCount(3000);
+    h.DeleteCols(0, 1);
+    EXPECT_EQ(h.CellView(0, 0), long_text);
+    EXPECT_EQ(h.CellView(1999, 0), "far");
 }
 
 }  // namespace

@@ -128,10 +128,10 @@ public:
 private:
     void Grow(size_t n);
     void Reset();
+    // Keeps the Plain mark: an array emptied in the middle of an edit may take its cells back.
     void Forget() {
         data_ = nullptr;
         size_ = 0;
-        plain_ = 1;
         cap_ = 0;
         borrowed_ = 0;
     }
