@@ -1,5 +1,7 @@
 #include "grid/internal/cell.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -41,6 +43,10 @@ bool CellArena::Room(size_t bytes, size_t align) {
     }
     void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (fresh == nullptr) return false;  // the caller takes a heap block of its own
+    // A large table fills block after block: one huge page each spares the kernel 511 page
+    // faults a block. A small one keeps small pages, so that it costs only what it touches.
+    constexpr size_t kSmallTableChunks = 4;
+    if (++chunks_made_ > kSmallTableChunks) (void)::madvise(fresh, kChunkBytes, MADV_HUGEPAGE);
     Retire();
     current_ = static_cast<char*>(fresh);
     auto* chunk = new (current_) Chunk{1, ring_.prev, &ring_};

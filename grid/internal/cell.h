@@ -1,6 +1,6 @@
 #pragma once
 
-// Cell: one stored text of the cell store in 16 bytes, and CellArena, the shared 1 MB blocks
+// Cell: one stored text of the cell store in 16 bytes, and CellArena, the shared 2 MB blocks
 // that rows filled in bulk take their cell slots and their longer texts from. Private to the
 // grid library, like the store.
 //
@@ -37,7 +37,8 @@ namespace velmora::internal {
 // arena goes are freed with it: the store lets go of whole rows at once that way.
 class CellArena {
 public:
-    static constexpr size_t kChunkBytes = size_t{1} << 20;
+    // The size of a huge page, so that a large table's blocks can each be one.
+    static constexpr size_t kChunkBytes = size_t{2} << 20;
     // Longer texts take a string of their own, so that one text never pins a block for long.
     static constexpr size_t kMaxSharedText = 4096;
 
@@ -74,6 +75,7 @@ private:
     void Retire();
 
     Chunk ring_{0, &ring_, &ring_};
+    size_t chunks_made_ = 0;
     char* current_ = nullptr;  // chunk start
     char* next_ = nullptr;
     char* end_ = nullptr;
