@@ -66,7 +66,7 @@ bool ContainsAsciiUpper(std::string_view text, std::string_view needle) {
 // last byte is checked before the rest, which spares most comparisons of a false start.
 bool Contains(std::string_view text, std::string_view needle) {
     const size_t m = needle.size();
-    if (m > text.size()) return false;
+    if (m == 0 || m > text.size()) return false;
     const char* p = text.data();
     const char* const last = p + (text.size() - m);
     const char first = needle[0];
@@ -89,10 +89,36 @@ inline uint32_t FirstByteHits(const char* p, int64_t base, __m128i first) {
 }
 
 // The bits of the starts below limit in a 16-bit window mask.
-inline uint32_t Below(int64_t limit) {
+constexpr uint32_t Below(int64_t limit) {
     const int64_t k = std::clamp<int64_t>(limit, 0, 16);
     return static_cast<uint32_t>((uint64_t{1} << k) - 1);
 }
+
+// For a needle of m bytes (m up to 33, where nothing fits any more) and a text of n bytes (n up
+// to 32): which starts each of the two windows keeps, and where the second one begins. The
+// second window ends with the text (for a text of up to 16 bytes it covers nothing) and keeps
+// only the starts from 16 on.
+struct Windows {
+    uint16_t lo;
+    uint16_t hi;
+    uint8_t base;
+};
+using WindowTable = std::array<std::array<Windows, 33>, 34>;
+constexpr WindowTable MakeWindowTable() {
+    WindowTable t{};
+    for (int64_t m = 1; m <= 33; ++m) {
+        for (int64_t n = 0; n <= 32; ++n) {
+            const int64_t starts = n - m + 1;
+            const int64_t base = std::clamp<int64_t>(n - 16, 0, 16);
+            t[static_cast<size_t>(m)][static_cast<size_t>(n)] = {
+                static_cast<uint16_t>(Below(starts)),
+                static_cast<uint16_t>(Below(starts - base) & ~Below(16 - base) & 0xFFFFu),
+                static_cast<uint8_t>(base)};
+        }
+    }
+    return t;
+}
+constexpr WindowTable kWindowTable = MakeWindowTable();
 #endif
 
 // Contains for a stored cell, with the needle's first byte broadcast once. The 16 bytes from
@@ -103,25 +129,23 @@ public:
     explicit CellContains(std::string_view needle) : needle_(needle) {
 #if defined(__SSE2__)
         first_ = _mm_set1_epi8(needle[0]);
+        windows_ = kWindowTable[std::min<size_t>(needle.size(), 33)].data();
 #endif
     }
     bool operator()(std::string_view text) const { return Contains(text, needle_); }
     bool operator()(const internal::Cell& cell) const {
 #if defined(__SSE2__)
         const std::string_view text = cell.view();
+        if (text.size() > 32) [[unlikely]]
+            return Contains(text, needle_);
         const char* const p = text.data();
-        const auto n = static_cast<int64_t>(text.size());
-        const int64_t starts = n - static_cast<int64_t>(needle_.size()) + 1;
-        // The second window ends with the text (for a text of up to 16 bytes it covers
-        // nothing) and keeps only the starts from 16 on.
-        const int64_t base = std::clamp<int64_t>(n - 16, 0, 16);
-        const uint32_t lo = FirstByteHits(p, 0, first_) & Below(starts);
-        const uint32_t hi =
-            FirstByteHits(p, base, first_) & Below(starts - base) & ~Below(16 - base);
+        const Windows& w = windows_[text.size()];
+        const uint32_t lo = FirstByteHits(p, 0, first_) & w.lo;
+        const uint32_t hi = FirstByteHits(p, w.base, first_) & w.hi;
         if ((lo | hi) != 0) [[unlikely]] {
-            if (Verify(p, 0, lo) || Verify(p, base, hi)) return true;
+            if (Verify(p, 0, lo) || Verify(p, w.base, hi)) return true;
         }
-        return starts > 32 && Contains(text.substr(32), needle_);
+        return false;
 #else
         return Contains(cell.view(), needle_);
 #endif
@@ -139,6 +163,7 @@ private:
     std::string_view needle_;
 #if defined(__SSE2__)
     __m128i first_;
+    const Windows* windows_;  // by text length
 #endif
 };
 

@@ -172,7 +172,7 @@ TEST(CellKinds, SearchAndReadAgreeWithTheTextHoweverItIsKept) {
     for (const Kept kept : {Kept::kFilled, Kept::kSet, Kept::kRead}) {
         for (size_t n = 1; n <= 40; ++n) {
             std::string text(n, 'a');
-            for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+            for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + i);  // no repeats
             TmStrGrid g;
             g.SetColCount(1);
             g.SetRowCount(3);
@@ -197,6 +197,7 @@ TEST(CellKinds, SearchAndReadAgreeWithTheTextHoweverItIsKept) {
                 const std::string needle = text.substr(at, std::min<size_t>(3, n - at));
                 EXPECT_TRUE(g.FindFirst(needle, true, col, row)) << what << ", at " << at;
                 EXPECT_EQ(row, 1);
+                EXPECT_TRUE(g.FindFirst(text.substr(at), true, col, row)) << what << ", at " << at;
             }
             EXPECT_FALSE(g.FindFirst("zz", true, col, row)) << what;
             EXPECT_FALSE(g.FindFirst(text + "a", true, col, row)) << what;
