@@ -98,8 +98,9 @@ CellStore::~CellStore() {
     // A loaded table's rows hold only inline texts and texts in the arena's blocks, which the
     // arena frees with itself: letting such rows go without destroying them cell by cell makes
     // freeing a table a matter of its blocks.
-    for (RowCells& cells : rows_)
+    rows_.ForEach([](RowCells& cells) {
         if (cells.dense.Plain()) cells.dense.Abandon();
+    });
     for (auto& [row, cells] : far_rows_)
         if (cells.dense.Plain()) cells.dense.Abandon();
 }
@@ -114,9 +115,7 @@ CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
 
 void CellStore::ReserveRows(int32_t n) {
     if (n <= DenseRows()) return;
-    const size_t want = static_cast<size_t>(n);
-    if (want > rows_.capacity()) rows_.reserve(std::max(want, rows_.capacity() * 2));
-    rows_.resize(want);
+    rows_.resize(static_cast<size_t>(n));
     auto it = far_rows_.begin();
     while (it != far_rows_.end() && it->first < n) {
         rows_[static_cast<size_t>(it->first)] = std::move(it->second);
@@ -128,8 +127,7 @@ CellStore::RowCells& CellStore::RowRef(int32_t row) {
     RowCells* cells = nullptr;
     if (static_cast<size_t>(row) < rows_.size()) {
         cells = &rows_[static_cast<size_t>(row)];
-    } else if (static_cast<size_t>(row) == rows_.size() && rows_.size() < rows_.capacity() &&
-               far_rows_.empty()) {
+    } else if (static_cast<size_t>(row) == rows_.size() && far_rows_.empty()) {
         cells = &rows_.emplace_back();  // a table read in order: the next row
     } else if (WithinGrowth(row, DenseRows(), kRowSlack)) {
         ReserveRows(row + 1);

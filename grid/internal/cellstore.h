@@ -143,6 +143,38 @@ private:
     uint32_t borrowed_ : 1 = 0;
 };
 
+// A vector of default-constructible entries kept in blocks of 4096 that never move: growing
+// adds blocks, so a large table's rows are never copied into a vector twice their size (which
+// would hold both copies at the load's peak). It only grows; entries past size() stay in their
+// default state.
+template <class T>
+class BlockVector {
+public:
+    static constexpr size_t kBlockBits = 12;
+    static constexpr size_t kBlock = size_t{1} << kBlockBits;
+
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    const T& operator[](size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    T& emplace_back() {
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+        return (*this)[size_++];
+    }
+    // Grows to n entries (never shrinks).
+    void resize(size_t n) {
+        while (blocks_.size() * kBlock < n) blocks_.push_back(std::make_unique<T[]>(kBlock));
+        size_ = std::max(size_, n);
+    }
+    template <class F>
+    void ForEach(F&& f) {
+        for (size_t i = 0; i < size_; ++i) f((*this)[i]);
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
 class CellStore {
     struct RowCells;
 
@@ -309,7 +341,7 @@ private:
     static bool FarWithin(const RowCells& cells, int64_t c0, int64_t c1);
 
     CellArena arena_;  // first: every row below may borrow from it
-    std::vector<RowCells> rows_;
+    BlockVector<RowCells> rows_;
     std::map<int32_t, RowCells> far_rows_;  // keys >= rows_.size()
     RowCells parked_;
 };
