@@ -34,42 +34,46 @@ CellArray& CellArray::operator=(const CellArray& other) {
     if (this == &other) return *this;
     clear();
     reserve(other.size_);
-    plain_ = 0;  // until every copy is in place
+    SetPlain(false);  // until every copy is in place
     for (uint32_t i = 0; i < other.size_; ++i) {
         new (data_ + i) Cell(other.data_[i]);
         size_ = i + 1;
     }
-    plain_ = other.plain_;
+    SetPlain(other.Plain());
     return *this;
 }
 
 void CellArray::resize(size_t n) {
-    if (n > cap_) Grow(std::max<size_t>(n, size_t{cap_} * 2));
+    if (n > kMaxCapacity) throw std::length_error("a row holds at most 1073741823 dense cells");
+    if (n > capacity()) Grow(std::max<size_t>(n, capacity() * 2));
     while (size_ > n) pop_back();
     for (; size_ < n; ++size_) new (data_ + size_) Cell();
 }
 
 void CellArray::Grow(size_t n) {
-    if (n > 0x7FFFFFFFu) throw std::length_error("a row holds at most 2147483647 dense cells");
+    if (n > kMaxCapacity) {
+        if (size_ >= kMaxCapacity)
+            throw std::length_error("a row holds at most 1073741823 dense cells");
+        n = kMaxCapacity;  // doubling past the limit: as much as there is
+    }
     auto* fresh = static_cast<Cell*>(::operator new(n * sizeof(Cell)));
     // A cell moves as its 16 bytes; the old slots are then freed without destroying them.
     if (size_ > 0)
         std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_),
                     size_t{size_} * sizeof(Cell));
     const uint32_t size = size_;
-    const uint32_t plain = plain_;
+    const bool plain = Plain();
     size_ = 0;  // the cells now live in fresh: Reset must not destroy them
     Reset();
     data_ = fresh;
     size_ = size;
-    plain_ = plain;
-    cap_ = static_cast<uint32_t>(n) & 0x7FFFFFFFu;
+    bits_ = static_cast<uint32_t>(n) | (plain ? kPlainBit : 0);
 }
 
 void CellArray::Reset() {
     clear();
     if (data_ != nullptr) {
-        if (borrowed_ != 0) {
+        if (Borrowed()) {
             CellArena::Release(data_);
         } else {
             ::operator delete(data_);

@@ -48,14 +48,13 @@ namespace internal {
 // clears it first (SetPlain(false)) unless it knows better.
 class CellArray {
 public:
+    // The most slots an array can have.
+    static constexpr size_t kMaxCapacity = (size_t{1} << 30) - 1;
+
     CellArray() = default;
     CellArray(const CellArray& other) { *this = other; }
     CellArray(CellArray&& other) noexcept
-        : data_(other.data_),
-          size_(other.size_),
-          plain_(other.plain_),
-          cap_(other.cap_),
-          borrowed_(other.borrowed_) {
+        : data_(other.data_), size_(other.size_), bits_(other.bits_) {
         other.Forget();
     }
     CellArray& operator=(const CellArray& other);
@@ -64,9 +63,7 @@ public:
             Reset();
             data_ = other.data_;
             size_ = other.size_;
-            plain_ = other.plain_;
-            cap_ = other.cap_;
-            borrowed_ = other.borrowed_;
+            bits_ = other.bits_;
             other.Forget();
         }
         return *this;
@@ -77,35 +74,38 @@ public:
     void Borrow(Cell* slots, size_t n) {
         Reset();
         data_ = slots;
-        cap_ = static_cast<uint32_t>(n) & 0x7FFFFFFFu;
-        borrowed_ = 1;
+        bits_ = (bits_ & kPlainBit) | kBorrowedBit | static_cast<uint32_t>(n & kMaxCapacity);
     }
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    size_t capacity() const { return cap_; }
+    size_t capacity() const { return bits_ & kMaxCapacity; }
     Cell* data() { return data_; }
     const Cell* data() const { return data_; }
     Cell& operator[](size_t i) { return data_[i]; }
     const Cell& operator[](size_t i) const { return data_[i]; }
     Cell& back() { return data_[size_ - 1]; }
 
-    bool Plain() const { return plain_ != 0; }
-    void SetPlain(bool plain) { plain_ = plain ? 1 : 0; }
+    bool Plain() const { return (bits_ & kPlainBit) != 0; }
+    // Writes only a change, and whole words only (a narrower write just before the word is
+    // read would stall the read).
+    void SetPlain(bool plain) {
+        if (Plain() != plain) bits_ ^= kPlainBit;
+    }
     // Lets go of the cells without destroying them and of borrowed slots without giving them
     // back: only for a Plain() array whose arena is about to free every block it has.
     void Abandon() {
-        if (data_ != nullptr && borrowed_ == 0) ::operator delete(data_);
+        if (data_ != nullptr && !Borrowed()) ::operator delete(data_);
         Forget();
     }
 
     void reserve(size_t n) {
-        if (n > cap_) Grow(n);
+        if (n > capacity()) Grow(n);
     }
     void resize(size_t n);
     template <class... Args>
     void emplace_back(Args&&... args) {
-        if (size_ == cap_) Grow(std::max<size_t>(4, size_t{cap_} * 2));
+        if (size_ == capacity()) Grow(std::max<size_t>(4, capacity() * 2));
         new (data_ + size_) Cell(std::forward<Args>(args)...);
         ++size_;
     }
@@ -119,28 +119,30 @@ public:
     void shrink_to_fit() {
         if (size_ == 0) Reset();
     }
+    // Exchanges the fields as they are: row moves swap arrays by the million.
     void swap(CellArray& other) noexcept {
-        CellArray t(std::move(other));
-        other = std::move(*this);
-        *this = std::move(t);
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(bits_, other.bits_);
     }
 
 private:
+    static constexpr uint32_t kBorrowedBit = uint32_t{1} << 30;
+    static constexpr uint32_t kPlainBit = uint32_t{1} << 31;
+
+    bool Borrowed() const { return (bits_ & kBorrowedBit) != 0; }
     void Grow(size_t n);
     void Reset();
     // Keeps the Plain mark: an array emptied in the middle of an edit may take its cells back.
     void Forget() {
         data_ = nullptr;
         size_ = 0;
-        cap_ = 0;
-        borrowed_ = 0;
+        bits_ &= kPlainBit;
     }
 
     Cell* data_ = nullptr;
-    uint32_t size_ : 31 = 0;  // never above cap_
-    uint32_t plain_ : 1 = 1;
-    uint32_t cap_ : 31 = 0;
-    uint32_t borrowed_ : 1 = 0;
+    uint32_t size_ = 0;          // never above the capacity
+    uint32_t bits_ = kPlainBit;  // the capacity, kBorrowedBit, kPlainBit
 };
 
 // A vector of default-constructible entries kept in blocks of 4096 that never move: growing
