@@ -11,10 +11,10 @@
 // erases the cell.
 //
 // Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of 16-byte cells a row
-// (see cell.h) in one vector of rows, so that row moves are pointer moves and lookups are two
-// index steps; rows and columns far beyond the dense part live in ordered maps. Rows filled in
-// bulk take their cells and their longer texts from shared blocks, so that a loaded table costs
-// a few allocations, not one a row and one a long text.
+// (see cell.h) in a vector of rows kept in fixed blocks (BlockVector), so that row moves are
+// pointer moves and lookups a few index steps; rows and columns far beyond the dense part live
+// in ordered maps. Rows filled in bulk take their cells and their longer texts from shared
+// blocks, so that a loaded table costs a few allocations, not one a row and one a long text.
 //
 // Lifetime: a text, RowView or cell taken from the store stays valid until the next write; a
 // string from GetString until its own cell is written or erased.
