@@ -102,9 +102,8 @@ CellStore::~CellStore() {
     // A loaded table's rows hold only inline texts and texts in the arena's blocks, which the
     // arena frees with itself: letting such rows go without destroying them cell by cell makes
     // freeing a table a matter of its blocks.
-    rows_.ForEach([](RowCells& cells) {
+    for (RowCells& cells : rows_)
         if (cells.dense.Plain()) cells.dense.Abandon();
-    });
     for (auto& [row, cells] : far_rows_)
         if (cells.dense.Plain()) cells.dense.Abandon();
 }
@@ -119,7 +118,9 @@ CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
 
 void CellStore::ReserveRows(int32_t n) {
     if (n <= DenseRows()) return;
-    rows_.resize(static_cast<size_t>(n));
+    const size_t want = static_cast<size_t>(n);
+    if (want > rows_.capacity()) rows_.reserve(std::max(want, rows_.capacity() * 2));
+    rows_.resize(want);
     auto it = far_rows_.begin();
     while (it != far_rows_.end() && it->first < n) {
         rows_[static_cast<size_t>(it->first)] = std::move(it->second);
@@ -131,7 +132,8 @@ CellStore::RowCells& CellStore::RowRef(int32_t row) {
     RowCells* cells = nullptr;
     if (static_cast<size_t>(row) < rows_.size()) {
         cells = &rows_[static_cast<size_t>(row)];
-    } else if (static_cast<size_t>(row) == rows_.size() && far_rows_.empty()) {
+    } else if (static_cast<size_t>(row) == rows_.size() && rows_.size() < rows_.capacity() &&
+               far_rows_.empty()) {
         cells = &rows_.emplace_back();  // a table read in order: the next row
     } else if (WithinGrowth(row, DenseRows(), kRowSlack)) {
         ReserveRows(row + 1);

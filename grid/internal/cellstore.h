@@ -11,10 +11,10 @@
 // erases the cell.
 //
 // Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of 16-byte cells a row
-// (see cell.h) in a vector of rows kept in fixed blocks (BlockVector), so that row moves are
-// pointer moves and lookups a few index steps; rows and columns far beyond the dense part live
-// in ordered maps. Rows filled in bulk take their cells and their longer texts from shared
-// blocks, so that a loaded table costs a few allocations, not one a row and one a long text.
+// (see cell.h) in one vector of rows, so that row moves are pointer moves and lookups are two
+// index steps; rows and columns far beyond the dense part live in ordered maps. Rows filled in
+// bulk take their cells and their longer texts from shared blocks, so that a loaded table costs
+// a few allocations, not one a row and one a long text.
 //
 // Lifetime: a text, RowView or cell taken from the store stays valid until the next write; a
 // string from GetString until its own cell is written or erased.
@@ -143,38 +143,6 @@ private:
     Cell* data_ = nullptr;
     uint32_t size_ = 0;          // never above the capacity
     uint32_t bits_ = kPlainBit;  // the capacity, kBorrowedBit, kPlainBit
-};
-
-// A vector of default-constructible entries kept in blocks of 4096 that never move: growing
-// adds blocks, so a large table's rows are never copied into a vector twice their size (which
-// would hold both copies at the load's peak). It only grows; entries past size() stay in their
-// default state.
-template <class T>
-class BlockVector {
-public:
-    static constexpr size_t kBlockBits = 12;
-    static constexpr size_t kBlock = size_t{1} << kBlockBits;
-
-    size_t size() const { return size_; }
-    T& operator[](size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
-    const T& operator[](size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
-    T& emplace_back() {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
-        return (*this)[size_++];
-    }
-    // Grows to n entries (never shrinks).
-    void resize(size_t n) {
-        while (blocks_.size() * kBlock < n) blocks_.push_back(std::make_unique<T[]>(kBlock));
-        size_ = std::max(size_, n);
-    }
-    template <class F>
-    void ForEach(F&& f) {
-        for (size_t i = 0; i < size_; ++i) f((*this)[i]);
-    }
-
-private:
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t size_ = 0;
 };
 
 class CellStore {
@@ -343,7 +311,7 @@ private:
     static bool FarWithin(const RowCells& cells, int64_t c0, int64_t c1);
 
     CellArena arena_;  // first: every row below may borrow from it
-    BlockVector<RowCells> rows_;
+    std::vector<RowCells> rows_;
     std::map<int32_t, RowCells> far_rows_;  // keys >= rows_.size()
     RowCells parked_;
 };
