@@ -278,7 +278,20 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
             bool grown = false;
             char* line = nullptr;
             size_t size = 0;
+            // Once the first MB is read, the file's size tells about how many rows follow:
+            // room for a tenth more, unless that would cost more than the file itself.
+            constexpr size_t kSampleBytes = size_t{1} << 20;
+            size_t sampled = 0;
+            bool expected = st.st_size < static_cast<off_t>(4 * kSampleBytes);
             while (lines.Next(line, size)) {
+                if (!expected && (sampled += size + 1) >= kSampleBytes) {
+                    expected = true;
+                    const double per_byte =
+                        static_cast<double>(row + 1) / static_cast<double>(sampled);
+                    const double rows = 1.1 * per_byte * static_cast<double>(st.st_size);
+                    const double most = static_cast<double>(st.st_size) / 24.0;
+                    store.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
+                }
                 size = DropCarriageReturns(line, size);
                 if (size == 0) continue;
                 if (line[0] == kEndOfFile || row == INT32_MAX - 1) break;
