@@ -176,6 +176,63 @@ TEST(GridAliasSearch, FindFirstWithACellsOwnText) {
     EXPECT_EQ(std::make_pair(col, row), std::make_pair(4, 4));
 }
 
+// CellView hands out the text where the grid keeps it: inside the cell for a short text, in a
+// shared block for a longer one filled in bulk. Row 0 is filled in bulk ("ab", kLong, "c") and
+// read only through CellView, so that no cell is given a string of its own first.
+struct ViewCase {
+    const char* name;
+    std::function<void(TmStrGrid&)> act;
+    std::vector<std::pair<Cell, std::string>> want;
+};
+
+class GridAliasView : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(GridAliasView, ActsAsIfTheTextWereCopiedFirst) {
+    const ViewCase& c = GetParam();
+    TmStrGrid g;
+    g.ModifyRow(0, "ab|" + kLong + "|c", "|");
+    c.act(g);
+    for (const auto& [cell, text] : c.want)
+        EXPECT_EQ(g.CellView(cell.first, cell.second), text) << cell.first << ", " << cell.second;
+}
+
+const ViewCase kViewCases[] = {
+    {"SetCellsShortIntoTheGrowingRow",
+     [](TmStrGrid& g) { g.SetCells(10, 0, g.CellView(0, 0)); },
+     {{{10, 0}, "ab"}, {{0, 0}, "ab"}, {{1, 0}, kLong}}},
+    {"SetCellsSharedIntoTheGrowingRow",
+     [](TmStrGrid& g) { g.SetCells(11, 0, g.CellView(1, 0)); },
+     {{{11, 0}, kLong}, {{1, 0}, kLong}}},
+    {"SetCellsShortSubstringOfItself",
+     [](TmStrGrid& g) { g.SetCells(0, 0, g.CellView(0, 0).substr(1)); },
+     {{{0, 0}, "b"}}},
+    {"SetCellsSharedSubstringOfItself",
+     [](TmStrGrid& g) { g.SetCells(1, 0, g.CellView(1, 0).substr(30)); },
+     {{{1, 0}, std::string(10, 'L')}}},
+    {"SetCellsSharedOntoItself",
+     [](TmStrGrid& g) { g.SetCells(1, 0, g.CellView(1, 0)); },
+     {{{1, 0}, kLong}}},
+    {"ModifyRowWithItsOwnFirstCell",
+     [](TmStrGrid& g) { EXPECT_EQ(g.ModifyRow(0, g.CellView(0, 0), "b"), 2); },
+     {{{0, 0}, "a"}, {{1, 0}, ""}, {{2, 0}, "c"}}},
+    {"AddRowFromACell",
+     [](TmStrGrid& g) { g.AddRow(g.CellView(1, 0), 'L'); },
+     {{{0, 5}, ""}, {{40, 5}, ""}, {{1, 0}, kLong}}},
+    {"FindFirstWithACell",
+     [](TmStrGrid& g) {
+         g.SetKeyType(soStringCaseSensitive);
+         g.SetUseFixed(hfYes);
+         int32_t col = -1;
+         int32_t row = -1;
+         ASSERT_TRUE(g.FindFirst(g.CellView(1, 0), true, col, row));
+         EXPECT_EQ(std::make_pair(col, row), std::make_pair(1, 0));
+     },
+     {{{1, 0}, kLong}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Idioms, GridAliasView, ::testing::ValuesIn(kViewCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 std::vector<std::string> Texts(const TmStrList& l) {
     std::vector<std::string> out;
     for (int32_t i = 0; i < l.Count(); ++i) out.push_back(l.Get(i));
