@@ -23,7 +23,11 @@
 //   const std::string& t = g.Cells(0, 0);
 //   g.SetCells(1, 0, "y");          // t may dangle from here on
 //   g.SetCells(2, 0, g.Cells(0, 0));  // fine: a text of the grid itself is copied first
-// CellView returns the same text as a std::string_view with the same lifetime.
+// CellView returns the same text as a std::string_view with the same lifetime, except that
+// Cells on that very cell ends it too (a short text moves out of the cell into a string):
+//   std::string_view v = g.CellView(0, 0);
+//   g.Cells(0, 1);                  // v stays valid: another cell
+//   g.Cells(0, 0);                  // v may dangle from here on
 //
 // Cost: the grid keeps most texts packed, not as std::string objects. Cells gives the cell it
 // reads a std::string of its own (an allocation, about 32 bytes and more for the text, kept
@@ -127,7 +131,8 @@ public:
     // The text of a cell anywhere in the store; empty when never written. The reference stays
     // valid until the next write to the grid. The cell keeps a std::string from then on.
     const std::string& Cells(int32_t col, int32_t row) const;
-    // The same text without that string; valid until the next write to the grid.
+    // The same text without that string; valid until the next write to the grid or the next
+    // Cells of this cell.
     std::string_view CellView(int32_t col, int32_t row) const;
     void SetCells(int32_t col, int32_t row, std::string_view text);
     void SetCells(int32_t col, int32_t row, const char* text) {

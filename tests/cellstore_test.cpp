@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "grid/internal/cellstore.h"
@@ -204,6 +205,19 @@ TEST(CellKinds, SearchAndReadAgreeWithTheTextHoweverItIsKept) {
             ASSERT_EQ(g.Cells(0, 1), text) << what;
         }
     }
+}
+
+// Cells gives only the cell it reads a string: a view of a neighbour, kept inside that cell,
+// reads the same afterwards.
+TEST(CellKinds, CellsLeavesTheViewsOfOtherCellsAlone) {
+    TmStrGrid g;
+    g.ModifyRow(0, "ab|cd|" + std::string(20, 'e'), "|");
+    const std::string_view left = g.CellView(0, 0);
+    const std::string_view right = g.CellView(2, 0);
+    (void)g.Cells(1, 0);
+    EXPECT_EQ(left, "ab");
+    EXPECT_EQ(right, std::string(20, 'e'));
+    EXPECT_EQ(g.Cells(1, 0), "cd");
 }
 
 // A loaded table whose rows are then read, edited, grown, moved and sorted is freed without a

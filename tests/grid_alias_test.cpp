@@ -216,8 +216,8 @@ const ViewCase kViewCases[] = {
      [](TmStrGrid& g) { EXPECT_EQ(g.ModifyRow(0, g.CellView(0, 0), "b"), 2); },
      {{{0, 0}, "a"}, {{1, 0}, ""}, {{2, 0}, "c"}}},
     {"AddRowFromACell",
-     [](TmStrGrid& g) { g.AddRow(g.CellView(1, 0), 'L'); },
-     {{{0, 5}, ""}, {{40, 5}, ""}, {{1, 0}, kLong}}},
+     [](TmStrGrid& g) { g.AddRow(g.CellView(0, 0), 'b'); },
+     {{{0, 5}, "a"}, {{1, 5}, ""}, {{0, 0}, "ab"}}},
     {"FindFirstWithACell",
      [](TmStrGrid& g) {
          g.SetKeyType(soStringCaseSensitive);

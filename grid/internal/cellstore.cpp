@@ -90,11 +90,12 @@ std::string_view CellStore::Get(int32_t col, int32_t row) const {
 }
 
 const std::string& CellStore::GetString(int32_t col, int32_t row) const {
-    const Cell* cell = RowView(FindRow(row)).At(col);
+    const RowCells* cells = FindRow(row);
+    const Cell* cell = RowView(cells).At(col);
     if (cell == nullptr || cell->empty()) return kEmptyText;
     // Giving the cell a string of its own changes how its text is kept, not what it holds; the
     // store itself is never a const object (the grid owns it on the heap).
-    const_cast<RowCells*>(FindRow(row))->dense.SetPlain(false);
+    const_cast<RowCells*>(cells)->dense.SetPlain(false);
     return const_cast<Cell*>(cell)->Promote();
 }
 

@@ -183,7 +183,7 @@ public:
         const RowCells* cells_ = nullptr;
     };
 
-    // The cell's text; valid until the next write to the store.
+    // The cell's text; valid until the next write to the store or GetString of this cell.
     std::string_view Get(int32_t col, int32_t row) const;
     // The cell's text as a string of the cell's own (see Cell::Promote), which stays where it
     // is until that cell is written or erased; a shared empty string for an empty cell.
