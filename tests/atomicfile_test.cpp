@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/killedsave.h"
+
 namespace velmora {
 namespace {
 
@@ -367,30 +369,16 @@ TEST_F(AtomicFileTest, KilledSavesLeaveAWholeFileAndTheNextSaveClearsTheirTempor
     int left = 0;
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
+        ASSERT_TRUE(KilledWhileSaving(rng, 30000, [&](int ready) {
             for (unsigned n = 0;; ++n) {
                 AtomicFileWriter w(target_);
                 w.SetUnnamedTemporary(false);
                 if (!w.Open()) ::_exit(2);
                 w.Append(n % 2 == 0 ? b : a);
-                if (n == 0 && ::write(ready[1], "r", 1) != 1) ::_exit(3);
+                if (n == 0 && ::write(ready, "r", 1) != 1) ::_exit(3);
                 if (!w.Commit()) ::_exit(4);
             }
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        ::usleep(static_cast<useconds_t>(rng() % 30000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended with " << WEXITSTATUS(status);
+        }));
         const std::string now = ReadBytes(target_);
         EXPECT_TRUE(now == a || now == b) << "the file holds " << now.size() << " bytes";
         if (Entries(dir_).size() > 1) ++left;

@@ -31,6 +31,7 @@
 
 #include "grid/internal/cellstore.h"
 #include "grid/mStrGrid.h"
+#include "tests/killedsave.h"
 
 namespace velmora {
 namespace {
@@ -719,25 +720,11 @@ TEST_F(GridFileTest, KilledSaveLeavesAWholeFileAndTheNextSaveNoTemporary) {
     std::mt19937 rng(seed);
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+        ASSERT_TRUE(KilledWhileSaving(rng, 40000, [&](int ready) {
+            if (::write(ready, "r", 1) != 1) ::_exit(3);
             for (unsigned n = 0;; ++n)
                 if (!(n % 2 == 0 ? b : a).SaveToFile(File(), "|")) ::_exit(2);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        ::usleep(static_cast<useconds_t>(rng() % 40000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended with " << WEXITSTATUS(status);
+        }));
         const std::string now = ReadBytes(File());
         EXPECT_TRUE(now == want_a || now == want_b) << "the file holds " << now.size() << " bytes";
         ASSERT_TRUE(a.SaveToFile(File(), "|"));
