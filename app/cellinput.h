@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/messagebox.h"
+#include "platform/boxes/messagebox.h"
 
 namespace velmora {
 

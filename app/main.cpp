@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "app/osnovn.h"
-#include "platform/datadir.h"
-#include "platform/singleinstance.h"
-#include "platform/terminationsignals.h"
-#include "platform/translations.h"
-#include "platform/webengineenv.h"
+#include "platform/system/datadir.h"
+#include "platform/system/singleinstance.h"
+#include "platform/system/terminationsignals.h"
+#include "platform/system/translations.h"
+#include "platform/system/webengineenv.h"
 
 namespace {
 

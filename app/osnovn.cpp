@@ -18,12 +18,12 @@
 #include "app/tablefile.h"
 #include "grid/text.h"
 #include "grid/types.h"
-#include "platform/browser.h"
-#include "platform/errorbox.h"
-#include "platform/messagebox.h"
-#include "platform/progressline.h"
-#include "platform/skin.h"
-#include "platform/windowkeys.h"
+#include "platform/boxes/errorbox.h"
+#include "platform/boxes/messagebox.h"
+#include "platform/web/browser.h"
+#include "platform/web/progressline.h"
+#include "platform/widgets/skinmanager.h"
+#include "platform/widgets/windowkeys.h"
 #include "ui_osnovn.h"
 
 namespace velmora {

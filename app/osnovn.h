@@ -2,7 +2,7 @@
 
 // TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
 // page 1 ("Настройки") edits the operator table that dat.fdf keeps (beside the program, or in
-// the user's data folder when the program is installed; platform/datadir.h).
+// the user's data folder when the program is installed; platform/system/datadir.h).
 
 #include <QWidget>
 

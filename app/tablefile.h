@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/messagebox.h"
+#include "platform/boxes/messagebox.h"
 
 namespace velmora {
 

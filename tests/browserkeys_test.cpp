@@ -22,13 +22,13 @@
 #include <optional>
 
 #include "app/osnovn.h"
-#include "platform/errorbox.h"
-#include "platform/findbar.h"
-#include "platform/progressline.h"
-#include "platform/sitezoom.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
-#include "platform/windowkeys.h"
+#include "platform/boxes/errorbox.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/findbar.h"
+#include "platform/web/progressline.h"
+#include "platform/web/sitezoom.h"
+#include "platform/web/webview.h"
+#include "platform/widgets/windowkeys.h"
 #include "testhttpserver.h"
 #include "testsupport.h"
 

@@ -17,10 +17,10 @@
 
 #include "app/aboutbox.h"
 #include "app/osnovn.h"
-#include "platform/browser.h"
-#include "platform/datadir.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/system/datadir.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/browser.h"
+#include "platform/web/webview.h"
 
 namespace velmora {
 namespace {

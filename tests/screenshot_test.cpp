@@ -27,13 +27,13 @@
 
 #include "app/aboutbox.h"
 #include "app/osnovn.h"
-#include "platform/downloadguard.h"
-#include "platform/errorbox.h"
-#include "platform/navigationpolicy.h"
-#include "platform/permissionguard.h"
-#include "platform/question.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/boxes/errorbox.h"
+#include "platform/boxes/question.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/policy/downloadguard.h"
+#include "platform/web/policy/navigationpolicy.h"
+#include "platform/web/policy/permissionguard.h"
+#include "platform/web/webview.h"
 #include "testsupport.h"
 
 using velmora::TMainForm;

@@ -19,12 +19,12 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-#include "platform/datadir.h"
-#include "platform/engineview.h"
-#include "platform/smscounter.h"
-#include "platform/translitaction.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/system/datadir.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/engineview.h"
+#include "platform/web/smscounter.h"
+#include "platform/web/translitaction.h"
+#include "platform/web/webview.h"
 #include "testhttpserver.h"
 
 namespace velmora {

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "platform/webengineenv.h"
+#include "platform/system/webengineenv.h"
 
 namespace velmora {
 

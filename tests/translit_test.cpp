@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "platform/translit.h"
+#include "platform/web/translit.h"
 
 class TranslitTest : public QObject {
     Q_OBJECT

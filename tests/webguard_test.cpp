@@ -26,13 +26,13 @@
 
 #include <unistd.h>
 
-#include "platform/downloadguard.h"
-#include "platform/navigationpolicy.h"
-#include "platform/permissionguard.h"
-#include "platform/popupwindow.h"
-#include "platform/question.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/boxes/question.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/policy/downloadguard.h"
+#include "platform/web/policy/navigationpolicy.h"
+#include "platform/web/policy/permissionguard.h"
+#include "platform/web/popupwindow.h"
+#include "platform/web/webview.h"
 #include "testhttpserver.h"
 #include "testsupport.h"
 

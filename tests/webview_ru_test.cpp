@@ -18,12 +18,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "platform/datadir.h"
-#include "platform/engineview.h"
-#include "platform/translations.h"
-#include "platform/translitaction.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/system/datadir.h"
+#include "platform/system/translations.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/engineview.h"
+#include "platform/web/translitaction.h"
+#include "platform/web/webview.h"
 #include "testhttpserver.h"
 
 namespace velmora {

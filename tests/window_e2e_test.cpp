@@ -21,12 +21,12 @@
 #include <memory>
 
 #include "app/osnovn.h"
-#include "platform/errorbox.h"
-#include "platform/navigationpolicy.h"
-#include "platform/popupwindow.h"
-#include "platform/terminationsignals.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/boxes/errorbox.h"
+#include "platform/system/terminationsignals.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/policy/navigationpolicy.h"
+#include "platform/web/popupwindow.h"
+#include "platform/web/webview.h"
 #include "testhttpserver.h"
 #include "testsupport.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "bench/startup/loadstamp.h"
-#include "platform/webengineenv.h"
+#include "platform/system/webengineenv.h"
 
 int main(int argc, char** argv) {
     // The same engine switches as velmora's (as root: no sandbox, no GPU), so only the window

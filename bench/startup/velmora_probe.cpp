@@ -11,11 +11,11 @@
 
 #include "app/osnovn.h"
 #include "bench/startup/loadstamp.h"
-#include "platform/datadir.h"
-#include "platform/singleinstance.h"
-#include "platform/translations.h"
-#include "platform/webengineenv.h"
-#include "platform/webview.h"
+#include "platform/system/datadir.h"
+#include "platform/system/singleinstance.h"
+#include "platform/system/translations.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/webview.h"
 
 int main(int argc, char** argv) {
     // The program folder holds the dictionaries that velmora finds beside itself.

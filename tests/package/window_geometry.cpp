@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "app/osnovn.h"
-#include "platform/browser.h"
-#include "platform/webengineenv.h"
+#include "platform/system/webengineenv.h"
+#include "platform/web/browser.h"
 
 namespace {
 

@@ -1,0 +1,184 @@
+#include "platform/web/policy/downloadguard.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kMaxNameNumber = 9999;
+
+// "архив.tar.gz" -> ("архив", ".tar.gz"); "a.b.pdf" -> ("a.b", ".pdf"); ".profile" ->
+// (".profile", "").
+std::pair<QString, QString> SplitExtension(const QString& name) {
+    qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0) return {name, QString()};
+    const qsizetype before = name.lastIndexOf(u'.', dot - 1);
+    if (before > 0 &&
+        name.mid(before + 1, dot - before - 1).compare(u"tar", Qt::CaseInsensitive) == 0) {
+        dot = before;
+    }
+    return {name.left(dot), name.mid(dot)};
+}
+
+bool NameTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString SiteOf(const QWebEngineDownloadRequest* download) {
+    QUrl url = download->url();
+    if (url.scheme() == u"blob") url = QUrl(url.path());
+    if (!url.host().isEmpty()) return url.host();
+    if (download->page() != nullptr && !download->page()->url().host().isEmpty()) {
+        return download->page()->url().host();
+    }
+    return QStringLiteral("неизвестный сайт");
+}
+
+QString Bytes(qint64 n) {
+    const qint64 tens = n % 100;
+    const qint64 ones = n % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QStringLiteral("%1 %2").arg(n).arg(few ? QStringLiteral("байта")
+                                                  : QStringLiteral("байт"));
+}
+
+}  // namespace
+
+DownloadGuard::DownloadGuard(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+DownloadGuard::~DownloadGuard() = default;
+
+void DownloadGuard::Handle(QWebEngineDownloadRequest* download, const QString& folder) {
+    if (download->state() != QWebEngineDownloadRequest::DownloadRequested) return;
+    if (asking_) {
+        download->cancel();
+        return;
+    }
+    QString dir = download->downloadDirectory();
+    if (dir.isEmpty()) dir = folder;
+    QString suggested = QFileInfo(download->suggestedFileName()).fileName();
+    if (suggested.isEmpty()) suggested = QFileInfo(download->downloadFileName()).fileName();
+    if (suggested.isEmpty()) suggested = QStringLiteral("download");
+
+    asking_ = true;
+    const QPointer<DownloadGuard> alive(this);
+    const QPointer<QWebEngineDownloadRequest> pending(download);
+    const bool agreed = AskNow(
+        owner_, SaveQuestion(Offer{suggested, download->totalBytes(), SiteOf(download), dir}));
+    // The question waits in a loop of its own: the view or the request may be gone by now.
+    if (alive.isNull()) return;
+    asking_ = false;
+    if (pending.isNull()) return;
+    if (!agreed) {
+        download->cancel();
+        return;
+    }
+
+    QDir().mkpath(dir);
+    const QString name = ReserveFileName(dir, suggested);
+    if (name.isEmpty()) {
+        download->cancel();
+        const QString path = QDir(dir).filePath(suggested);
+        ShowNotice(path, false);
+        emit finished(path, false);
+        return;
+    }
+    const QString path = QDir(dir).filePath(name);
+    download->setDownloadDirectory(dir);
+    download->setDownloadFileName(name);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
+        if (!download->isFinished()) return;
+        const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        // Our empty placeholder goes when nothing came of the download.
+        if (!ok && QFileInfo(path).isFile() && QFileInfo(path).size() == 0) QFile::remove(path);
+        ShowNotice(path, ok);
+        emit finished(path, ok);
+    });
+    download->accept();
+}
+
+Question DownloadGuard::SaveQuestion(const Offer& offer) {
+    return Question{
+        QStringLiteral("Загрузка файла"),
+        QStringLiteral("Сайт %1 предлагает сохранить файл\n«%2»\nРазмер: %3\n\n"
+                       "Сохранить его в папку %4?")
+            .arg(offer.site, offer.fileName, SizeText(offer.size),
+                 QDir::toNativeSeparators(offer.folder)),
+        QStringLiteral("Сохранить"),
+        QStringLiteral("Отмена"),
+    };
+}
+
+QString DownloadGuard::SizeText(qint64 bytes) {
+    if (bytes < 0) return QStringLiteral("неизвестен");
+    if (bytes < 1024) return Bytes(bytes);
+    static const char16_t* const kUnits[] = {u"КБ", u"МБ", u"ГБ", u"ТБ"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QString number = russian.toString(value, 'f', value < 10.0 ? 1 : 0);
+    return number + u' ' + QString::fromUtf16(kUnits[unit]);
+}
+
+QString DownloadGuard::ReserveFileName(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    const auto [base, extension] = SplitExtension(name);
+    for (int n = 0; n <= kMaxNameNumber; ++n) {
+        const QString candidate =
+            n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension);
+        const QString path = dir.filePath(candidate);
+        if (NameTaken(path)) continue;
+        // Exclusive creation: fails on anything that appeared meanwhile, a dangling link too.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
+        if (!NameTaken(path)) return QString();  // not a race: the folder refuses the file
+    }
+    return QString();
+}
+
+QString DownloadGuard::NoticeText(const QString& path, bool ok) {
+    const QString native = QDir::toNativeSeparators(path);
+    return ok ? QStringLiteral("Файл загружен: %1").arg(native)
+              : QStringLiteral("Не удалось загрузить файл %1").arg(native);
+}
+
+QMessageBox* DownloadGuard::MakeNotice(QWidget* parent, const QString& path, bool ok) {
+    auto* box = new QMessageBox(parent);
+    box->setIcon(ok ? QMessageBox::Information : QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Загрузка"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(NoticeText(path, ok));
+    if (ok) {
+        QPushButton* open =
+            box->addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+        connect(open, &QPushButton::clicked, box, [folder] { QDesktopServices::openUrl(folder); });
+    }
+    box->setDefaultButton(box->addButton(QMessageBox::Ok));
+    return box;
+}
+
+void DownloadGuard::ShowNotice(const QString& path, bool ok) {
+    // Not modal: the user may go on with the page and read the notice later.
+    QMessageBox* box = MakeNotice(owner_, path, ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+}  // namespace velmora

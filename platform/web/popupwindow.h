@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include "platform/web/webpage.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace velmora {
+
+// The small top-level window in which a script's pop-up (window.open with features) opens.
+// It shows the page's title as its caption, takes the size the script asks for, and closes
+// (deleting itself) when the script calls window.close() or the user closes it.
+class PopupWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // profile must outlive the window; openPopup serves the pop-ups this one opens in turn.
+    PopupWindow(QWebEngineProfile* profile, WebPage::PopupFactory openPopup,
+                QWidget* parent = nullptr);
+    ~PopupWindow() override;
+
+    QWebEngineView* view() const { return view_; }
+    WebPage* page() const { return page_; }
+
+private:
+    void ApplyRequestedGeometry(const QRect& geometry);
+
+    QWebEngineView* view_;
+    WebPage* page_;
+};
+
+}  // namespace velmora
