@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "grid/text.h"
+#include "platform/boxes/errorbox.h"
 
 namespace velmora {
 
@@ -31,6 +32,31 @@ bool WriteCp1251File(const QString& path, const QString& table) {
     return file.open(QIODevice::WriteOnly) &&
            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                static_cast<qint64>(bytes.size());
+}
+
+BoxAnswerer::BoxAnswerer() {
+    SetMessageBoxHook(
+        [this](const MessageBoxSpec& content) -> std::optional<QMessageBox::StandardButton> {
+            if (showReal && showReal(content)) return std::nullopt;
+            // Error boxes have one answer, and take none of the queued ones.
+            if (IsErrorBox(content)) {
+                errors << content.text;
+                return QMessageBox::Ok;
+            }
+            boxes << content;
+            if (onBox) onBox(content);
+            return answers.isEmpty() ? DefaultAnswer(content) : answers.takeFirst();
+        });
+}
+
+BoxAnswerer::~BoxAnswerer() { SetMessageBoxHook({}); }
+
+void BoxAnswerer::Clear() {
+    boxes.clear();
+    errors.clear();
+    answers.clear();
+    onBox = nullptr;
+    showReal = nullptr;
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
