@@ -90,22 +90,26 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     Guarded(this, [this] { FormCreate(); })();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The view goes with the window's children, after the members: it lets go of the model
+    // first.
+    ui_->mStrGrid->SetGridModel(nullptr);
+}
 
 void TMainForm::ApplyGridSettings() {
-    TmStrGrid& grid = ui_->mStrGrid->grid();
-    grid.SetColCount(3);
-    grid.SetFixedCols(0);
-    grid.SetFixedRows(1);
-    grid.SetRowCount(5);
-    grid.SetKeyType(soString);
-    grid.SetKeyPos(1);
-    grid.SetKeyLen(kMaxKeyLen);
-    grid.SetUseFixed(hfNot);
-    grid.SetSearchSubstring(false);
+    // Before any view: the grid's shape needs no announcement yet.
+    grid_.SetColCount(3);
+    grid_.SetFixedCols(0);
+    grid_.SetFixedRows(1);
+    grid_.SetRowCount(5);
+    grid_.SetKeyType(soString);
+    grid_.SetKeyPos(1);
+    grid_.SetKeyLen(kMaxKeyLen);
+    grid_.SetUseFixed(hfNot);
+    grid_.SetSearchSubstring(false);
+    ui_->mStrGrid->SetGridModel(&grid_model_);
     ui_->mStrGrid->SetColWidths({125, 238, 64});
     ui_->mStrGrid->verticalHeader()->setDefaultSectionSize(16);
-    ui_->mStrGrid->Refresh();
 }
 
 void TMainForm::ConnectHandlers() {
@@ -156,7 +160,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::SetBTNClick() {
-    const StrGridView& grid = *ui_->mStrGrid;
+    const TmStrGrid& grid = grid_;
     for (int32_t k = 1; k <= 8; ++k) {
         QPushButton* button = OperatorButton(k);
         if (k < grid.RowCount()) {
@@ -194,14 +198,14 @@ void TMainForm::LoadTable() {
     const TableFileProbe probe = ProbeTableFile(table_path_);
     std::error_code error = probe.error;
     if (probe.kind == TableFileProbe::kRegular) {
-        ui_->mStrGrid->LoadFromFile(table_path_, kSeparator, &error);
+        grid_model_.LoadFromFile(table_path_, kSeparator, &error);
     }
     if (probe.Exists() && error && error != std::errc::no_such_file_or_directory) {
         table_unread_ = true;
         read_failure_cause_ = ReadFailureCause(probe, error);
         start_notice_due_ = true;
     }
-    saved_revision_ = ui_->mStrGrid->Revision();
+    saved_revision_ = grid_model_.Revision();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -217,11 +221,11 @@ void TMainForm::ShowStartNotice() {
     AskMessageBox(this, UnreadTableNotice(PathToQString(table_path_), read_failure_cause_));
 }
 
-bool TMainForm::TableChanged() const { return ui_->mStrGrid->Revision() != saved_revision_; }
+bool TMainForm::TableChanged() const { return grid_model_.Revision() != saved_revision_; }
 
 bool TMainForm::SaveTable(std::error_code& error) {
-    if (!ui_->mStrGrid->SaveToFile(table_path_, kSeparator, &error)) return false;
-    saved_revision_ = ui_->mStrGrid->Revision();
+    if (!grid_.SaveToFile(table_path_, kSeparator, &error)) return false;
+    saved_revision_ = grid_model_.Revision();
     table_unread_ = false;
     return true;
 }
@@ -266,11 +270,11 @@ void TMainForm::Button11Click() {
     text += AddressToCell(ui_->LinkEd->text());
     // A grid left one column wide by an empty dat.fdf would keep the address beyond its last
     // column, and the save at close would drop it.
-    if (ui_->mStrGrid->ColCount() < 2) ui_->mStrGrid->SetColCount(3);
-    ui_->mStrGrid->AddRow(text, kSeparator[0]);
+    if (grid_.ColCount() < 2) grid_model_.SetColCount(3);
+    grid_model_.AddRow(text, kSeparator[0]);
 }
 
-void TMainForm::Button12Click() { ui_->mStrGrid->DeleteRows(ui_->mStrGrid->Row(), 1); }
+void TMainForm::Button12Click() { grid_model_.DeleteRows(grid_.Row(), 1); }
 
 void TMainForm::sButton1Click() {
     browser_->OpenLocalPage(LocalPage(program_dir_, "spisok.htm"));

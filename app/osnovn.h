@@ -14,6 +14,9 @@
 #include <string>
 #include <system_error>
 
+#include "grid/mStrGrid.h"
+#include "platform/widgets/strgridmodel.h"
+
 class QCloseEvent;
 class QPushButton;
 class QShowEvent;
@@ -124,10 +127,12 @@ private:
     std::filesystem::path program_dir_;
     std::filesystem::path table_path_;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
+    TmStrGrid grid_;                           // the operator table, shown by mStrGrid
+    StrGridModel grid_model_{grid_};           // every edit of grid_ goes through it
     bool table_unread_ = false;
     QString read_failure_cause_;  // why dat.fdf could not be read, while table_unread_
     bool start_notice_due_ = false;
-    uint64_t saved_revision_ = 0;  // the grid's revision after the load or the last save
+    uint64_t saved_revision_ = 0;  // the model's revision after the load or the last save
 };
 
 }  // namespace velmora

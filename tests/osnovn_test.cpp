@@ -38,6 +38,7 @@
 #include "app/cellinput.h"
 #include "app/osnovn.h"
 #include "app/tablefile.h"
+#include "grid/mStrGrid.h"
 #include "grid/text.h"
 #include "platform/boxes/errorbox.h"
 #include "platform/boxes/messagebox.h"
@@ -147,7 +148,9 @@ public:
         return form_->findChild<W*>(QString::fromLatin1(name));
     }
     QTabWidget* pg() const { return Get<QTabWidget>("pg"); }
-    velmora::StrGridView* grid() const { return Get<velmora::StrGridView>("mStrGrid"); }
+    velmora::StrGridView* view() const { return Get<velmora::StrGridView>("mStrGrid"); }
+    // The table the view shows.
+    const velmora::TmStrGrid* grid() const { return &view()->gridModel()->grid(); }
     QPushButton* Button(const char* name) const { return Get<QPushButton>(name); }
 
     // Clicks a button of either page the way a user does: on its page.
@@ -171,7 +174,7 @@ public:
 
     void SelectRow(int row) const {
         pg()->setCurrentIndex(1);
-        velmora::StrGridView* g = grid();
+        velmora::StrGridView* g = view();
         const QModelIndex index = g->model()->index(row, 0);
         g->scrollTo(index);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
@@ -195,7 +198,7 @@ public:
     // The grid's rows 0..RowCount-1, each as its ColCount cells joined by "|".
     QStringList GridRows() const {
         QStringList rows;
-        const velmora::StrGridView* g = grid();
+        const velmora::TmStrGrid* g = grid();
         for (int r = 0; r < g->RowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < g->ColCount(); ++c) cells << FromCp(g->Cells(c, r));
@@ -296,7 +299,8 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dat.fdf")));
         RecordingBrowser browser;
         TMainForm form(std::filesystem::path(dir.path().toStdString()), &browser);
-        auto* grid = form.findChild<velmora::StrGridView*>(QStringLiteral("mStrGrid"));
+        const velmora::TmStrGrid* grid =
+            &form.findChild<velmora::StrGridView*>(QStringLiteral("mStrGrid"))->gridModel()->grid();
         QCOMPARE(grid->RowCount(), 5);
         QCOMPARE(grid->ColCount(), 3);
         QCOMPARE(grid->FixedRows(), 1);
@@ -1196,19 +1200,20 @@ private slots:
             QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
         }
 
-        velmora::StrGridView* grid = w.grid();
+        velmora::StrGridView* view = w.view();
+        const velmora::TmStrGrid* grid = w.grid();
         QCOMPARE(grid->ColCount(), 3);
         QCOMPARE(grid->FixedCols(), 0);
         QCOMPARE(grid->FixedRows(), 1);
-        QCOMPARE(grid->columnWidth(0), 125);
-        QCOMPARE(grid->columnWidth(1), 238);
-        QCOMPARE(grid->columnWidth(2), 64);
-        QCOMPARE(grid->rowHeight(1), 16);
-        QCOMPARE(grid->grid().KeyType(), velmora::soString);
-        QCOMPARE(grid->grid().KeyPos(), 1);
-        QCOMPARE(grid->grid().KeyLen(), 2147483647);
-        QCOMPARE(grid->grid().UseFixed(), velmora::hfNot);
-        QCOMPARE(grid->grid().SearchSubstring(), false);
+        QCOMPARE(view->columnWidth(0), 125);
+        QCOMPARE(view->columnWidth(1), 238);
+        QCOMPARE(view->columnWidth(2), 64);
+        QCOMPARE(view->rowHeight(1), 16);
+        QCOMPARE(grid->KeyType(), velmora::soString);
+        QCOMPARE(grid->KeyPos(), 1);
+        QCOMPARE(grid->KeyLen(), 2147483647);
+        QCOMPARE(grid->UseFixed(), velmora::hfNot);
+        QCOMPARE(grid->SearchSubstring(), false);
     }
 
     void defaultGridWithoutAFile() {

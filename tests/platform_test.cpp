@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "grid/mStrGrid.h"
 #include "platform/boxes/errorbox.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/question.h"
@@ -97,11 +99,12 @@ private slots:
     void linkLabelColours();
 
     void gridModelFlagsAndData();
+    void gridModelAnnouncesEveryEdit();
     void gridViewSettings();
     void gridViewRow_data();
     void gridViewRow();
     void gridViewTabLeaves();
-    void gridViewForwardsRefresh();
+    void gridViewShowsEveryEdit();
     void gridViewKeepsSelectionAndScroll();
     void gridViewDeletesAtTheEnds();
 
@@ -525,18 +528,101 @@ void PlatformTest::gridModelFlagsAndData() {
         }
     }
 
-    // The model follows the grid's sizes once told.
-    grid.SetRowCount(2);
-    grid.SetColCount(3);
+    // The model follows the sizes it is given, announcing the rows and columns that went.
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    model.Reset();
-    QCOMPARE(reset.count(), 1);
+    QSignalSpy rowsRemoved(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy colsRemoved(&model, &QAbstractItemModel::columnsRemoved);
+    model.SetRowCount(2);
+    model.SetColCount(3);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(rowsRemoved.count(), 1);
+    QCOMPARE(rowsRemoved[0][1].toInt(), 2);
+    QCOMPARE(rowsRemoved[0][2].toInt(), 4);
+    QCOMPARE(colsRemoved.count(), 1);
+    QCOMPARE(colsRemoved[0][1].toInt(), 3);
+    QCOMPARE(colsRemoved[0][2].toInt(), 4);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 3);
 }
 
-void PlatformTest::gridViewSettings() {
+// Every edit, the awkward deletions and refused operations included, keeps the model
+// consistent for Qt's model checker, with a view attached; no edit resets the model, and each
+// one counts as a change while moving the cursor does not.
+void PlatformTest::gridModelAnnouncesEveryEdit() {
+    TmStrGrid grid;
+    StrGridModel model(grid);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     StrGridView view;
+    view.SetGridModel(&model);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy shapes(&model, &StrGridModel::shapeChanged);
+    uint64_t revision = model.Revision();
+    const auto edited = [&] {
+        const bool counted = model.Revision() != revision;
+        revision = model.Revision();
+        return counted;
+    };
+
+    model.SetCells(1, 1, "a");
+    QVERIFY(edited());
+    model.SetCells(9, 9, "beyond");  // stored outside the grid: nothing to show
+    QVERIFY(edited());
+    model.AddRow("x|y|z|w", '|');
+    QVERIFY(edited());
+    QCOMPARE(model.rowCount(), 6);
+    model.SetRowCount(12);
+    model.SetRowCount(3);
+    model.SetColCount(8);
+    model.SetFixedCols(2);
+    model.SetColCount(2);  // FixedCols drops to 1 with it
+    QCOMPARE(grid.FixedCols(), 1);
+    model.SetFixedRows(2);
+    model.SetFixedRows(0);
+    QCOMPARE(shapes.count(), 7);
+    model.SetColCount(2);  // the current value: nothing changes
+    QCOMPARE(shapes.count(), 7);
+    QVERIFY(edited());
+
+    model.SetCursor(1, 1);
+    QVERIFY(!edited());
+    QCOMPARE(grid.Row(), 1);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, model.SetCursor(0, 1));  // a fixed column
+    QCOMPARE(grid.Col(), 1);
+
+    model.SetRowCount(4);
+    model.SetFixedRows(1);
+    model.DeleteRows(1, 1);
+    model.DeleteRows(2, 5);
+    model.DeleteRows(1, 1);  // the last data row: the header row becomes one
+    QCOMPARE(grid.FixedRows(), 0);
+    model.DeleteRows(0, 1);  // the only row, refilled from below the end
+    QCOMPARE(model.rowCount(), 1);
+    model.DeleteRows(0, 0);  // nothing to delete: no edit
+    QVERIFY(edited());
+    model.DeleteRows(0, 0);
+    QVERIFY(!edited());
+    QCOMPARE(resets.count(), 0);
+
+    // Refused operations reach the caller; the views are told to read everything again.
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, model.DeleteRows(5, 1));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, model.SetFixedRows(7));
+    QCOMPARE(model.rowCount(), 1);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.fdf"));
+    QVERIFY(WriteCp1251File(file, QStringLiteral("h|h\r\nи|j\r\n")));
+    resets.clear();
+    model.LoadFromFile(file.toStdString(), "|");
+    QVERIFY(edited());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("и"));
+}
+
+void PlatformTest::gridViewSettings() {
+    TmStrGrid grid;
+    StrGridModel model(grid);
+    StrGridView view;
+    view.SetGridModel(&model);
     QVERIFY(view.horizontalHeader()->isHidden());
     QVERIFY(view.verticalHeader()->isHidden());
     QCOMPARE(view.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
@@ -559,13 +645,13 @@ void PlatformTest::gridViewSettings() {
     QCOMPARE(look.pixel(fixedCell.center()), view.palette().color(QPalette::Button).rgb());
     QCOMPARE(look.pixel(dataCell.center()), view.palette().color(QPalette::Base).rgb());
 
-    view.SetColCount(3);
-    view.SetFixedCols(0);
+    model.SetColCount(3);
+    model.SetFixedCols(0);
     view.SetColWidths({125, 238, 64});
     QCOMPARE(view.columnWidth(0), 125);
     QCOMPARE(view.columnWidth(1), 238);
-    view.AddRow("a|b", '|');
-    view.SetColCount(4);
+    model.AddRow("a|b", '|');
+    model.SetColCount(4);
     QCOMPARE(view.columnWidth(0), 125);
     QCOMPARE(view.columnWidth(1), 238);
     QCOMPARE(view.columnWidth(3), 64);
@@ -614,11 +700,14 @@ void PlatformTest::gridViewRow() {
     QFETCH(int, row);
     QFETCH(QString, selected);
 
+    TmStrGrid grid;
+    StrGridModel model(grid);
     QWidget window;
     auto* view = new StrGridView(&window);
-    view->SetColCount(3);
-    view->SetFixedCols(0);
-    view->SetRowCount(10);
+    view->SetGridModel(&model);
+    model.SetColCount(3);
+    model.SetFixedCols(0);
+    model.SetRowCount(10);
     view->setGeometry(0, 0, 433, 400);  // every row visible: pages end at the grid's ends
     window.resize(440, 410);
     window.show();
@@ -667,17 +756,20 @@ void PlatformTest::gridViewRow() {
             QTest::keyClick(view, key, modifiers);
         }
     }
-    QCOMPARE(view->Row(), row);
-    QCOMPARE(view->grid().Row(), row);
+    QCOMPARE(grid.Row(), row);
+    QCOMPARE(view->gridModel()->grid().Row(), row);
     QCOMPARE(SelectedRows(*view), selected);
     QCOMPARE(view->currentIndex().row(), row);
     QVERIFY(!view->selectionModel()->isSelected(view->gridModel()->index(0, 0)));
 }
 
 void PlatformTest::gridViewTabLeaves() {
+    TmStrGrid grid;
+    StrGridModel model(grid);
     QWidget window;
     auto* before = new QLineEdit(&window);
     auto* view = new StrGridView(&window);
+    view->SetGridModel(&model);
     auto* after = new QLineEdit(&window);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(before);
@@ -688,7 +780,7 @@ void PlatformTest::gridViewTabLeaves() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     view->setFocus();
     QTRY_VERIFY(view->hasFocus());
-    const int row = view->Row();
+    const int row = grid.Row();
 
     QTest::keyClick(view, Qt::Key_Tab);
     QTRY_VERIFY(after->hasFocus());
@@ -696,13 +788,16 @@ void PlatformTest::gridViewTabLeaves() {
     QTRY_VERIFY(view->hasFocus());
     QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_VERIFY(before->hasFocus());
-    QCOMPARE(view->Row(), row);
+    QCOMPARE(grid.Row(), row);
 }
 
-void PlatformTest::gridViewForwardsRefresh() {
+void PlatformTest::gridViewShowsEveryEdit() {
+    TmStrGrid grid;
+    StrGridModel model(grid);
     StrGridView view;
-    view.SetColCount(3);
-    view.SetFixedCols(0);
+    view.SetGridModel(&model);
+    model.SetColCount(3);
+    model.SetFixedCols(0);
     QTemporaryDir dir;
     const std::filesystem::path file = dir.filePath(QStringLiteral("dat.fdf")).toStdString();
     {
@@ -710,34 +805,34 @@ void PlatformTest::gridViewForwardsRefresh() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("Name|Link|\r\nA|http://a/|\r\nB|http://b/|\r\n\xc2|http://c/|\r\n");
     }
-    view.LoadFromFile(file, "|");
-    QCOMPARE(view.RowCount(), 4);
+    model.LoadFromFile(file, "|");
+    QCOMPARE(grid.RowCount(), 4);
     QCOMPARE(view.gridModel()->rowCount(), 4);
     QCOMPARE(view.gridModel()->data(view.gridModel()->index(3, 0)).toString(), QStringLiteral("В"));
-    QCOMPARE(SelectedRows(view), QString::number(view.Row()));
+    QCOMPARE(SelectedRows(view), QString::number(grid.Row()));
 
-    view.AddRow("D|http://d/", '|');
+    model.AddRow("D|http://d/", '|');
     QCOMPARE(view.gridModel()->rowCount(), 5);
-    QCOMPARE(view.Cells(1, 4), std::string("http://d/"));
+    QCOMPARE(grid.Cells(1, 4), std::string("http://d/"));
     QCOMPARE(view.gridModel()->data(view.gridModel()->index(4, 1)).toString(),
              QStringLiteral("http://d/"));
 
     // Deleting the last row with the cursor on it puts the cursor on the new last row.
     view.SetRow(4);
-    view.DeleteRows(view.Row(), 1);
+    model.DeleteRows(grid.Row(), 1);
     QCOMPARE(view.gridModel()->rowCount(), 4);
-    QCOMPARE(view.Row(), 3);
+    QCOMPARE(grid.Row(), 3);
     QCOMPARE(SelectedRows(view), "3");
     QCOMPARE(view.currentIndex().row(), 3);
 
-    view.SetCells(0, 1, "\xc0");
+    model.SetCells(0, 1, "\xc0");
     QCOMPARE(view.gridModel()->data(view.gridModel()->index(1, 0)).toString(), QStringLiteral("А"));
 
     // A refused operation still leaves the view showing the grid.
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, view.DeleteRows(7, 1));
-    QCOMPARE(view.gridModel()->rowCount(), view.RowCount());
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, model.DeleteRows(7, 1));
+    QCOMPARE(view.gridModel()->rowCount(), grid.RowCount());
 
-    QVERIFY(view.SaveToFile(file, "|"));
+    QVERIFY(grid.SaveToFile(file, "|"));
     QFile f(QString::fromStdString(file.string()));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(),
@@ -747,12 +842,15 @@ void PlatformTest::gridViewForwardsRefresh() {
 // Add and Delete tell the view which rows came and went: the selection, the cursor and the
 // scroll position stay where the user left them, and the model is never reset.
 void PlatformTest::gridViewKeepsSelectionAndScroll() {
+    TmStrGrid grid;
+    StrGridModel model(grid);
     QWidget window;
     auto* view = new StrGridView(&window);
-    view->SetColCount(3);
-    view->SetFixedCols(0);
-    view->SetRowCount(40);
-    for (int r = 1; r < 40; ++r) view->SetCells(0, r, "r" + std::to_string(r));
+    view->SetGridModel(&model);
+    model.SetColCount(3);
+    model.SetFixedCols(0);
+    model.SetRowCount(40);
+    for (int r = 1; r < 40; ++r) model.SetCells(0, r, "r" + std::to_string(r));
     view->setGeometry(0, 0, 433, 145);  // about eight rows visible
     window.resize(440, 150);
     window.show();
@@ -763,16 +861,16 @@ void PlatformTest::gridViewKeepsSelectionAndScroll() {
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at(18));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, at(20));
     QCOMPARE(SelectedRows(*view), "18,19,20");
-    QCOMPARE(view->Row(), 18);
+    QCOMPARE(grid.Row(), 18);
     const int scroll = view->verticalScrollBar()->value();
     QVERIFY(scroll > 0);
 
     QSignalSpy resets(view->gridModel(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(view->gridModel(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(view->gridModel(), &QAbstractItemModel::rowsRemoved);
-    const uint64_t revision = view->Revision();
+    const uint64_t revision = model.Revision();
 
-    view->AddRow("new|http://new/", '|');
+    model.AddRow("new|http://new/", '|');
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted[0][1].toInt(), 40);
     QCOMPARE(inserted[0][2].toInt(), 40);
@@ -782,10 +880,10 @@ void PlatformTest::gridViewKeepsSelectionAndScroll() {
     QCOMPARE(SelectedRows(*view), "18,19,20");
     QCOMPARE(view->currentIndex().row(), 18);
     QCOMPARE(view->verticalScrollBar()->value(), scroll);
-    QVERIFY(view->Revision() != revision);
+    QVERIFY(model.Revision() != revision);
 
     // The cursor's row goes; the rest of the range moves up with its texts.
-    view->DeleteRows(view->Row(), 1);
+    model.DeleteRows(grid.Row(), 1);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed[0][1].toInt(), 18);
     QCOMPARE(removed[0][2].toInt(), 18);
@@ -793,13 +891,13 @@ void PlatformTest::gridViewKeepsSelectionAndScroll() {
     QCOMPARE(view->gridModel()->data(view->gridModel()->index(18, 0)).toString(),
              QStringLiteral("r19"));
     QCOMPARE(SelectedRows(*view), "18,19");
-    QCOMPARE(view->Row(), 18);
+    QCOMPARE(grid.Row(), 18);
     QCOMPARE(view->currentIndex().row(), 18);
     QCOMPARE(view->verticalScrollBar()->value(), scroll);
 
     // A single selected row that goes leaves the row that took its place selected.
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at(19));
-    view->DeleteRows(view->Row(), 1);
+    model.DeleteRows(grid.Row(), 1);
     QCOMPARE(SelectedRows(*view), "19");
     QCOMPARE(view->gridModel()->data(view->gridModel()->index(19, 0)).toString(),
              QStringLiteral("r21"));
@@ -807,38 +905,41 @@ void PlatformTest::gridViewKeepsSelectionAndScroll() {
     QCOMPARE(resets.count(), 0);
 
     // Moving the cursor is no edit.
-    const uint64_t before = view->Revision();
+    const uint64_t before = model.Revision();
     view->SetRow(5);
-    QCOMPARE(view->Revision(), before);
-    view->SetCells(0, 1, "x");
-    QVERIFY(view->Revision() != before);
+    QCOMPARE(model.Revision(), before);
+    model.SetCells(0, 1, "x");
+    QVERIFY(model.Revision() != before);
 }
 
 // Deletions the grid cannot make as a plain removal still reach the view without a reset: the
 // last data row (the header becomes a data row) and the only row (refilled from below).
 void PlatformTest::gridViewDeletesAtTheEnds() {
+    TmStrGrid grid;
+    StrGridModel model(grid);
     StrGridView view;
-    view.SetColCount(3);
-    view.SetFixedCols(0);
-    view.SetRowCount(2);
-    view.SetCells(0, 0, "head");
-    view.SetCells(0, 1, "one");
-    view.SetCells(0, 2, "below");  // beyond the end: the store keeps it
+    view.SetGridModel(&model);
+    model.SetColCount(3);
+    model.SetFixedCols(0);
+    model.SetRowCount(2);
+    model.SetCells(0, 0, "head");
+    model.SetCells(0, 1, "one");
+    model.SetCells(0, 2, "below");  // beyond the end: the store keeps it
     QSignalSpy resets(view.gridModel(), &QAbstractItemModel::modelReset);
     QSignalSpy changed(view.gridModel(), &QAbstractItemModel::dataChanged);
 
     view.SetRow(1);
-    view.DeleteRows(1, 1);
+    model.DeleteRows(1, 1);
     QCOMPARE(view.gridModel()->rowCount(), 1);
-    QCOMPARE(view.FixedRows(), 0);
+    QCOMPARE(grid.FixedRows(), 0);
     QVERIFY(!view.gridModel()->IsFixed(0, 0));
-    QCOMPARE(view.Row(), 0);
+    QCOMPARE(grid.Row(), 0);
     QCOMPARE(SelectedRows(view), "0");
     QVERIFY(!changed.isEmpty());
     QCOMPARE(changed.back()[0].toModelIndex().row(), 0);
 
     changed.clear();
-    view.DeleteRows(0, 1);
+    model.DeleteRows(0, 1);
     QCOMPARE(view.gridModel()->rowCount(), 1);
     // Row 0 took row 1, which the first deletion had filled from row 2 beyond the end.
     QCOMPARE(view.gridModel()->data(view.gridModel()->index(0, 0)).toString(), "below");

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "platform/widgets/strgridmodel.h"
+#include "grid/mStrGrid.h"
 
 namespace velmora {
 
@@ -62,9 +62,7 @@ bool IsCursorKey(int key) {
 
 }  // namespace
 
-StrGridView::StrGridView(QWidget* parent)
-    : QTableView(parent), model_(new StrGridModel(grid_, this)) {
-    setModel(model_);
+StrGridView::StrGridView(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new FixedCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -85,114 +83,40 @@ StrGridView::StrGridView(QWidget* parent)
     }
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
-    ShowGrid();
 }
 
 StrGridView::~StrGridView() = default;
 
-void StrGridView::Refresh() {
-    ++revision_;
+void StrGridView::SetGridModel(StrGridModel* model) {
+    if (model_ != nullptr) disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    setModel(model);
+    if (model != nullptr) {
+        // Connected after the selection model's own handlers, so that these see the selection
+        // as Qt left it.
+        connect(model, &QAbstractItemModel::modelReset, this, &StrGridView::ShowGrid);
+        connect(model, &StrGridModel::shapeChanged, this, &StrGridView::ShowGrid);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &StrGridView::KeepSelectionOnRow);
+    }
     ShowGrid();
 }
 
 void StrGridView::ShowGrid() {
-    model_->Reset();
     ApplyColumnWidths();
-    const QModelIndex current = model_->index(grid_.Row(), grid_.Col());
+    if (model_ == nullptr) return;
+    const TmStrGrid& grid = model_->grid();
     selectionModel()->setCurrentIndex(
-        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-template <class Op>
-void StrGridView::Changing(Op&& op) {
-    ++revision_;
-    try {
-        op();
-    } catch (...) {
-        ShowGrid();
-        throw;
-    }
-    ShowGrid();
-}
-
-void StrGridView::AddRow(std::string_view text, char separator) {
-    const int32_t row = grid_.RowCount();
-    if (row == INT32_MAX) {
-        Changing([&] { grid_.AddRow(text, separator); });  // refused: throws
-        return;
-    }
-    ++revision_;
-    model_->BeginInsertRows(row, row);
-    try {
-        grid_.AddRow(text, separator);
-    } catch (...) {
-        model_->EndInsertRows();
-        ShowGrid();
-        throw;
-    }
-    model_->EndInsertRows();
-}
-
-void StrGridView::DeleteRows(int32_t index, int32_t count) {
-    const int32_t rows = grid_.RowCount();
-    if (index < 0 || index >= rows || count < 0) {
-        Changing([&] { grid_.DeleteRows(index, count); });  // refused: throws
-        return;
-    }
-    count = std::min(count, rows - index);
-    if (count == 0) return;
-    ++revision_;
-    const int32_t fixedRows = grid_.FixedRows();
-    // RowCount never drops below 1: deleting every row keeps row 0, filled from below the end.
-    const int32_t removed = std::min(count, rows - 1);
-    if (removed > 0) model_->BeginRemoveRows(index, index + removed - 1);
-    try {
-        grid_.DeleteRows(index, count);
-    } catch (...) {
-        if (removed > 0) model_->EndRemoveRows();
-        ShowGrid();
-        throw;
-    }
-    if (removed > 0) model_->EndRemoveRows();
-    // Rows from index on hold the rows that moved up or rows from below the end; a lowered
-    // FixedRows turns the former header rows into data rows.
-    model_->RowsChanged(grid_.FixedRows() != fixedRows ? 0 : index, grid_.RowCount() - 1);
-    KeepSelectionOnRow();
-}
-
-void StrGridView::LoadFromFile(const std::filesystem::path& fileName, std::string_view separator,
-                               std::error_code* error) {
-    Changing([&] { grid_.LoadFromFile(fileName, separator, error); });
-}
-
-void StrGridView::SetRowCount(int32_t value) {
-    Changing([&] { grid_.SetRowCount(value); });
-}
-
-void StrGridView::SetColCount(int32_t value) {
-    Changing([&] { grid_.SetColCount(value); });
-}
-
-void StrGridView::SetFixedRows(int32_t value) {
-    Changing([&] { grid_.SetFixedRows(value); });
-}
-
-void StrGridView::SetFixedCols(int32_t value) {
-    Changing([&] { grid_.SetFixedCols(value); });
-}
-
-void StrGridView::SetRow(int32_t value) {
-    // Moves the cursor only: no edit, no reset, the revision stays.
-    grid_.SetRow(value);
-    selectionModel()->setCurrentIndex(
-        model_->index(grid_.Row(), grid_.Col()),
+        model_->index(grid.Row(), grid.Col()),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void StrGridView::SetCells(int32_t col, int32_t row, std::string_view text) {
-    ++revision_;
-    grid_.SetCells(col, row, text);
-    model_->CellChanged(col, row);
+void StrGridView::SetRow(int32_t value) {
+    if (model_ == nullptr) return;
+    const TmStrGrid& grid = model_->grid();
+    model_->SetCursor(grid.Col(), value);
+    selectionModel()->setCurrentIndex(
+        model_->index(grid.Row(), grid.Col()),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void StrGridView::SetColWidths(std::initializer_list<int> widths) {
@@ -205,7 +129,7 @@ void StrGridView::SetColWidths(const std::vector<int>& widths) {
 }
 
 void StrGridView::ApplyColumnWidths() {
-    const int n = model_->columnCount();
+    const int n = model_ != nullptr ? model_->columnCount() : 0;
     for (int c = 0; c < n; ++c) {
         const size_t i = static_cast<size_t>(c);
         setColumnWidth(c, i < col_widths_.size() ? col_widths_[i] : kDefaultColWidth);
@@ -213,16 +137,20 @@ void StrGridView::ApplyColumnWidths() {
 }
 
 void StrGridView::KeepCurrentOnRow() {
+    if (model_ == nullptr) return;
+    const TmStrGrid& grid = model_->grid();
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.row() == grid_.Row()) return;
-    const int col = current.isValid() ? std::max(current.column(), grid_.FixedCols()) : grid_.Col();
-    selectionModel()->setCurrentIndex(model_->index(grid_.Row(), col),
+    if (current.isValid() && current.row() == grid.Row()) return;
+    const int col = current.isValid() ? std::max(current.column(), grid.FixedCols()) : grid.Col();
+    selectionModel()->setCurrentIndex(model_->index(grid.Row(), col),
                                       QItemSelectionModel::NoUpdate);
 }
 
 void StrGridView::KeepSelectionOnRow() {
-    const int col = std::clamp(grid_.Col(), grid_.FixedCols(), grid_.ColCount() - 1);
-    const QModelIndex current = model_->index(grid_.Row(), col);
+    if (model_ == nullptr) return;
+    const TmStrGrid& grid = model_->grid();
+    const int col = std::clamp(grid.Col(), grid.FixedCols(), grid.ColCount() - 1);
+    const QModelIndex current = model_->index(grid.Row(), col);
     if (selectionModel()->hasSelection()) {
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     } else {
@@ -247,10 +175,7 @@ void StrGridView::mousePressEvent(QMouseEvent* event) {
                       event->modifiers() & ~Qt::ControlModifier, event->pointingDevice());
     QTableView::mousePressEvent(&plain);
     event->setAccepted(plain.isAccepted());
-    if (!shift) {
-        grid_.SetRow(index.row());
-        grid_.SetCol(index.column());
-    }
+    if (!shift) model_->SetCursor(index.column(), index.row());
     KeepCurrentOnRow();
 }
 
@@ -269,8 +194,7 @@ void StrGridView::keyPressEvent(QKeyEvent* event) {
     if (!IsCursorKey(event->key())) return;
     const QModelIndex current = currentIndex();
     if (current.isValid() && !model_->IsFixed(current.row(), current.column())) {
-        grid_.SetRow(current.row());
-        grid_.SetCol(current.column());
+        model_->SetCursor(current.column(), current.row());
     }
 }
 
@@ -288,9 +212,9 @@ QItemSelectionModel::SelectionFlags StrGridView::selectionCommand(const QModelIn
 
 QModelIndex StrGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    if (!next.isValid()) return next;
-    const int row = std::max(next.row(), grid_.FixedRows());
-    const int col = std::max(next.column(), grid_.FixedCols());
+    if (!next.isValid() || model_ == nullptr) return next;
+    const int row = std::max(next.row(), model_->grid().FixedRows());
+    const int col = std::max(next.column(), model_->grid().FixedCols());
     return model_->index(row, col);
 }
 
