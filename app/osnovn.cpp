@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -15,9 +14,7 @@
 
 #include "app/aboutbox.h"
 #include "app/cellinput.h"
-#include "app/tablefile.h"
 #include "grid/text.h"
-#include "grid/types.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "platform/web/browser.h"
@@ -33,7 +30,6 @@ namespace {
 constexpr int kClientWidth = 819;
 constexpr int kClientHeight = 641;
 constexpr char kTableFile[] = "dat.fdf";
-constexpr char kSeparator[] = "|";
 
 QString PathToQString(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
@@ -58,7 +54,7 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     : QWidget(parent),
       ui_(std::make_unique<Ui::TMainForm>()),
       program_dir_(programDir / ""),
-      table_path_(tablePath) {
+      table_(tablePath) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -81,7 +77,7 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
         label->resize(label->sizeHint().expandedTo(label->size()));
     }
 
-    ApplyGridSettings();
+    ShowGrid();
     ConnectHandlers();
     // Keys and the load progress line live around the handlers; none of them calls one.
     new WindowKeys(this, ui_->wb,
@@ -96,18 +92,8 @@ TMainForm::~TMainForm() {
     ui_->mStrGrid->SetGridModel(nullptr);
 }
 
-void TMainForm::ApplyGridSettings() {
-    // Before any view: the grid's shape needs no announcement yet.
-    grid_.SetColCount(3);
-    grid_.SetFixedCols(0);
-    grid_.SetFixedRows(1);
-    grid_.SetRowCount(5);
-    grid_.SetKeyType(soString);
-    grid_.SetKeyPos(1);
-    grid_.SetKeyLen(kMaxKeyLen);
-    grid_.SetUseFixed(hfNot);
-    grid_.SetSearchSubstring(false);
-    ui_->mStrGrid->SetGridModel(&grid_model_);
+void TMainForm::ShowGrid() {
+    ui_->mStrGrid->SetGridModel(&table_.Model());
     ui_->mStrGrid->SetColWidths({125, 238, 64});
     ui_->mStrGrid->verticalHeader()->setDefaultSectionSize(16);
 }
@@ -152,7 +138,7 @@ QPushButton* TMainForm::OperatorButton(int32_t k) const {
 }
 
 void TMainForm::FormCreate() {
-    LoadTable();
+    start_notice_due_ = table_.Load() == LoadResult::kUnread;
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -160,7 +146,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::SetBTNClick() {
-    const TmStrGrid& grid = grid_;
+    const TmStrGrid& grid = table_.Grid();
     for (int32_t k = 1; k <= 8; ++k) {
         QPushButton* button = OperatorButton(k);
         if (k < grid.RowCount()) {
@@ -192,22 +178,6 @@ void TMainForm::Button7Click() {
                            .toStdU16String());
 }
 
-void TMainForm::LoadTable() {
-    // Only a regular file is opened: a FIFO, a device or a folder named dat.fdf is reported
-    // without being read, and the grid keeps its initial state as for a missing file.
-    const TableFileProbe probe = ProbeTableFile(table_path_);
-    std::error_code error = probe.error;
-    if (probe.kind == TableFileProbe::kRegular) {
-        grid_model_.LoadFromFile(table_path_, kSeparator, &error);
-    }
-    if (probe.Exists() && error && error != std::errc::no_such_file_or_directory) {
-        table_unread_ = true;
-        read_failure_cause_ = ReadFailureCause(probe, error);
-        start_notice_due_ = true;
-    }
-    saved_revision_ = grid_model_.Revision();
-}
-
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Queued, so that the window is on screen under the notice.
@@ -218,63 +188,24 @@ void TMainForm::ShowStartNotice() {
     // A window closed before the notice came up (a signal at start) says nothing.
     if (!start_notice_due_ || !isVisible()) return;
     start_notice_due_ = false;
-    AskMessageBox(this, UnreadTableNotice(PathToQString(table_path_), read_failure_cause_));
+    AskMessageBox(this, table_.UnreadNotice());
 }
 
-bool TMainForm::TableChanged() const { return grid_model_.Revision() != saved_revision_; }
+void TMainForm::FormClose() { table_.Save(this, SaveOccasion::kClose); }
 
-bool TMainForm::SaveTable(std::error_code& error) {
-    if (!grid_.SaveToFile(table_path_, kSeparator, &error)) return false;
-    saved_revision_ = grid_model_.Revision();
-    table_unread_ = false;
-    return true;
-}
-
-void TMainForm::FormClose() {
-    if (table_unread_ && (!TableChanged() || !AskReplaceUnreadTable())) return;
-    std::error_code error;
-    while (!SaveTable(error)) {
-        // Unchanged since it was read or last saved: closing loses nothing.
-        if (!TableChanged()) return;
-        if (!AskRetrySave(error)) return;
-    }
-}
-
-void TMainForm::FormCommitData() {
-    if (table_unread_) return;
-    std::error_code error;
-    SaveTable(error);
-}
-
-bool TMainForm::AskReplaceUnreadTable() {
-    return AskMessageBox(this, ReplaceUnreadTableQuestion(PathToQString(table_path_),
-                                                          read_failure_cause_)) == QMessageBox::Yes;
-}
-
-bool TMainForm::AskRetrySave(std::error_code error) {
-    return AskMessageBox(this, SaveFailureBox(PathToQString(table_path_), error)) ==
-           QMessageBox::Retry;
-}
+void TMainForm::FormCommitData() { table_.Save(this, SaveOccasion::kSessionEnd); }
 
 void TMainForm::Button11Click() {
-    const QString name = ui_->NameEd->text();
-    if (const std::optional<NameRefusal> refusal = CheckName(name)) {
+    if (const std::optional<NameRefusal> refusal =
+            table_.AddOperator(ui_->NameEd->text(), ui_->LinkEd->text())) {
         AskMessageBox(this, NameRefusalBox(*refusal));
         ui_->NameEd->setFocus(Qt::OtherFocusReason);
         ui_->NameEd->setSelection(static_cast<int>(refusal->index),
                                   static_cast<int>(refusal->length));
-        return;
     }
-    std::string text = Utf16ToCp1251(name.toStdU16String());
-    text += kSeparator;
-    text += AddressToCell(ui_->LinkEd->text());
-    // A grid left one column wide by an empty dat.fdf would keep the address beyond its last
-    // column, and the save at close would drop it.
-    if (grid_.ColCount() < 2) grid_model_.SetColCount(3);
-    grid_model_.AddRow(text, kSeparator[0]);
 }
 
-void TMainForm::Button12Click() { grid_model_.DeleteRows(grid_.Row(), 1); }
+void TMainForm::Button12Click() { table_.DeleteRowAtCursor(); }
 
 void TMainForm::sButton1Click() {
     browser_->OpenLocalPage(LocalPage(program_dir_, "spisok.htm"));
@@ -283,7 +214,7 @@ void TMainForm::sButton1Click() {
 
 void TMainForm::Button9Click() {
     AboutBox box(this);
-    box.SetTablePath(PathToQString(table_path_));
+    box.SetTablePath(table_.PathText());
     box.exec();
 }
 

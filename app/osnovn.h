@@ -1,8 +1,9 @@
 #pragma once
 
 // TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
-// page 1 ("Настройки") edits the operator table that dat.fdf keeps (beside the program, or in
-// the user's data folder when the program is installed; platform/system/datadir.h).
+// page 1 ("Настройки") edits the operator table. The window wires its controls to the handlers
+// below; the table, its file and the file's rules belong to OperatorTable
+// (app/operatortable.h), which the grid mStrGrid shows.
 
 #include <QWidget>
 
@@ -12,10 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 
-#include "grid/mStrGrid.h"
-#include "platform/widgets/strgridmodel.h"
+#include "app/operatortable.h"
 
 class QCloseEvent;
 class QPushButton;
@@ -53,7 +52,8 @@ public:
     // skin on and opens the local start page, in that order. A dat.fdf that exists but could
     // not be read whole (no permission, a read error, a folder, FIFO or device) is named with
     // the cause in a notice shown once after the window appears, and from then on is not
-    // replaced without the user's agreement. A missing one is not mentioned.
+    // replaced without the user's agreement (app/tabledocument.h). A missing one is not
+    // mentioned.
     void FormCreate();
     // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
     // otherwise it is hidden and keeps its old address.
@@ -70,19 +70,17 @@ public:
     void OpenButtonLink(int32_t k);
     // Navigates to http://<maker's host>/sms.php.
     void Button7Click();
-    // Saves the whole grid to dat.fdf. On failure asks through the save-failure prompt (a
-    // message box naming the cause by default) whether to retry; the old file stays as it
-    // was. No question when the table has not changed since it was read or last saved: then
-    // nothing would be lost. A dat.fdf that could not be read at start is replaced only when
-    // the table has changed and the user agrees; otherwise it is left as it is.
+    // Saves the whole table to dat.fdf under the table file's rules (app/tabledocument.h): on
+    // failure a box naming the cause asks whether to retry, unless the table has not changed
+    // since it was read or last saved; a dat.fdf that could not be read at start is replaced
+    // only when the table has changed and the user agrees.
     void FormClose();
     // The desktop session is about to end: saves the table as FormClose does, without asking
     // and without closing; an unread dat.fdf is left to the question at close.
     void FormCommitData();
-    // Appends the row NameEd + "|" + LinkEd (the address as AddressToCell stores it); widens a
-    // grid narrower than two columns to three first. A name the table file cannot carry (see
-    // CheckName) is refused in a message that names the character: nothing is stored and both
-    // boxes keep their text, the character selected in NameEd.
+    // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
+    // cannot carry is refused in a message that names the character: nothing is stored and
+    // both boxes keep their text, the character selected in NameEd.
     void Button11Click();
     // Deletes the row under the selection cursor.
     void Button12Click();
@@ -95,15 +93,16 @@ public:
     const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
     // The folder of the program's pages, with a trailing separator.
     const std::filesystem::path& ProgramDir() const { return program_dir_; }
-    // The operator table file read at start and written at close.
-    const std::filesystem::path& TablePath() const { return table_path_; }
+    // The operator table, and its file read at start and written at close.
+    const OperatorTable& Table() const { return table_; }
+    const std::filesystem::path& TablePath() const { return table_.Path(); }
     // Operator button k (1..8).
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
 
     // True when dat.fdf existed at start but could not be read whole, until the table is
     // saved over it.
-    bool TableUnread() const { return table_unread_; }
+    bool TableUnread() const { return table_.Unread(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,28 +110,17 @@ protected:
 
 private:
     void ConnectHandlers();
-    void ApplyGridSettings();
+    void ShowGrid();
     void CentreOnDesktop();
-    void LoadTable();
     void ShowStartNotice();
-    // The table has changed since it was read or last saved.
-    bool TableChanged() const;
-    bool SaveTable(std::error_code& error);
-    bool AskReplaceUnreadTable();
-    bool AskRetrySave(std::error_code error);
 
     std::unique_ptr<Ui::TMainForm> ui_;
     SkinManager* smc_ = nullptr;
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
-    std::filesystem::path table_path_;
+    OperatorTable table_;                      // shown by mStrGrid
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
-    TmStrGrid grid_;                           // the operator table, shown by mStrGrid
-    StrGridModel grid_model_{grid_};           // every edit of grid_ goes through it
-    bool table_unread_ = false;
-    QString read_failure_cause_;  // why dat.fdf could not be read, while table_unread_
-    bool start_notice_due_ = false;
-    uint64_t saved_revision_ = 0;  // the model's revision after the load or the last save
+    bool start_notice_due_ = false;            // the unread table's notice waits for the window
 };
 
 }  // namespace velmora

@@ -16,6 +16,10 @@ bool Is(std::error_code error, std::errc value) { return error == std::make_erro
 
 }  // namespace
 
+TableNames OperatorTableNames() {
+    return {QStringLiteral("таблицы операторов"), QStringLiteral("таблицу операторов")};
+}
+
 TableFileProbe ProbeTableFile(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -121,12 +125,12 @@ QString SaveFailureRemedy(std::error_code error) {
     return {};
 }
 
-MessageBoxSpec UnreadTableNotice(const QString& path, const QString& cause) {
+MessageBoxSpec UnreadTableNotice(const TableNames& names, const QString& path,
+                                 const QString& cause) {
     MessageBoxSpec content;
     content.icon = QMessageBox::Warning;
-    content.text =
-        QStringLiteral("Файл таблицы операторов «%1» есть, но прочитать его не удалось: %2.")
-            .arg(path, cause);
+    content.text = QStringLiteral("Файл %1 «%2» есть, но прочитать его не удалось: %3.")
+                       .arg(names.genitive, path, cause);
     content.informativeText = QStringLiteral(
         "Программа не заменит этот файл без вашего согласия: если таблицу изменить, при "
         "закрытии программы будет задан вопрос.");
@@ -135,13 +139,14 @@ MessageBoxSpec UnreadTableNotice(const QString& path, const QString& cause) {
     return content;
 }
 
-MessageBoxSpec ReplaceUnreadTableQuestion(const QString& path, const QString& cause) {
+MessageBoxSpec ReplaceUnreadTableQuestion(const TableNames& names, const QString& path,
+                                          const QString& cause) {
     MessageBoxSpec content;
     content.icon = QMessageBox::Question;
     content.text = QStringLiteral(
-                       "Файл таблицы операторов «%1» при запуске прочитать не удалось (%2). "
+                       "Файл %1 «%2» при запуске прочитать не удалось (%3). "
                        "Заменить его таблицей, которая сейчас в программе?")
-                       .arg(path, cause);
+                       .arg(names.genitive, path, cause);
     content.informativeText = QStringLiteral(
         "Если не заменять, файл останется как есть, а изменения таблицы будут потеряны.");
     content.buttons = {{QMessageBox::Yes, QStringLiteral("Заменить файл")},
@@ -150,11 +155,11 @@ MessageBoxSpec ReplaceUnreadTableQuestion(const QString& path, const QString& ca
     return content;
 }
 
-MessageBoxSpec SaveFailureBox(const QString& path, std::error_code error) {
+MessageBoxSpec SaveFailureBox(const TableNames& names, const QString& path, std::error_code error) {
     MessageBoxSpec content;
     content.icon = QMessageBox::Critical;
-    content.text = QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: %2.")
-                       .arg(path, SaveFailureCause(error));
+    content.text = QStringLiteral("Не удалось сохранить %1 в файл «%2»: %3.")
+                       .arg(names.accusative, path, SaveFailureCause(error));
     content.informativeText = QStringLiteral(
                                   "Прежний файл остался без изменений. Повторите попытку%1 или "
                                   "закройте программу без сохранения: изменения таблицы будут "

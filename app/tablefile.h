@@ -1,7 +1,7 @@
 #pragma once
 
-// The operator table file as the window finds it at start, and the Russian words for why it
-// could not be read or written, as the window's boxes show them:
+// A table file as the program finds it at start, the Russian words for why it could not be
+// read or written, and the boxes that say so (app/tabledocument.h applies them):
 //
 //   ProbeTableFile("dat.fdf" that is a folder)    -> {exists, not regular, is_a_directory}
 //   ReadFailureCause(probe of a 0000 file)        -> "нет прав на чтение"
@@ -15,6 +15,17 @@
 #include "platform/boxes/messagebox.h"
 
 namespace velmora {
+
+// How the boxes name a table, in the two cases they need:
+//   {"таблицы операторов", "таблицу операторов"}
+//     -> "Файл таблицы операторов «…» есть, но…", "Не удалось сохранить таблицу операторов…"
+struct TableNames {
+    QString genitive;
+    QString accusative;
+};
+
+// The operator table's names.
+TableNames OperatorTableNames();
 
 struct TableFileProbe {
     enum Kind { kMissing, kRegular, kDirectory, kFifo, kDevice, kSocket, kOther, kUnknown };
@@ -40,13 +51,14 @@ QString SaveFailureCause(std::error_code error);
 // (" (например, освободив место на диске)"), or empty.
 QString SaveFailureRemedy(std::error_code error);
 
-// The boxes the window shows about its table file (path as the user reads it):
-// the notice after start that the file is there but was not read (cause from
-// ReadFailureCause), the question at close before replacing it (Yes replaces, default No),
-// and the box after a failed save (Retry or Discard, default Retry; its text is also what the
-// window's save-failure prompt receives).
-MessageBoxSpec UnreadTableNotice(const QString& path, const QString& cause);
-MessageBoxSpec ReplaceUnreadTableQuestion(const QString& path, const QString& cause);
-MessageBoxSpec SaveFailureBox(const QString& path, std::error_code error);
+// The boxes about a table's file (path as the user reads it): the notice after start that the
+// file is there but was not read (cause from ReadFailureCause), the question at close before
+// replacing it (Yes replaces, default No), and the box after a failed save (Retry or Discard,
+// default Retry).
+MessageBoxSpec UnreadTableNotice(const TableNames& names, const QString& path,
+                                 const QString& cause);
+MessageBoxSpec ReplaceUnreadTableQuestion(const TableNames& names, const QString& path,
+                                          const QString& cause);
+MessageBoxSpec SaveFailureBox(const TableNames& names, const QString& path, std::error_code error);
 
 }  // namespace velmora

@@ -1,0 +1,77 @@
+#include "app/tabledocument.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+#include <cassert>
+#include <utility>
+
+namespace velmora {
+
+TableDocument::TableDocument(std::filesystem::path path, std::string separator, TableNames names,
+                             const std::function<void(TmStrGrid&)>& shape)
+    : path_(std::move(path)), separator_(std::move(separator)), names_(std::move(names)) {
+    // Before any view: the shape needs no announcement, and it is no edit.
+    if (shape) shape(grid_);
+    saved_revision_ = model_.Revision();
+}
+
+TableDocument::~TableDocument() = default;
+
+QString TableDocument::PathText() const {
+    return QFile::decodeName(QByteArray::fromStdString(path_.native()));
+}
+
+LoadResult TableDocument::Load() {
+    // Only a regular file is opened: a FIFO, a device or a folder in its place is reported
+    // without being read, and the grid keeps its shape as for a missing file.
+    const TableFileProbe probe = ProbeTableFile(path_);
+    std::error_code error = probe.error;
+    if (probe.kind == TableFileProbe::kRegular) model_.LoadFromFile(path_, separator_, &error);
+    unread_ = probe.Exists() && error && error != std::errc::no_such_file_or_directory;
+    read_failure_cause_ = unread_ ? velmora::ReadFailureCause(probe, error) : QString();
+    saved_revision_ = model_.Revision();
+    if (unread_) return LoadResult::kUnread;
+    return probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing;
+}
+
+MessageBoxSpec TableDocument::UnreadNotice() const {
+    return UnreadTableNotice(names_, PathText(), read_failure_cause_);
+}
+
+bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
+    // The rule this class exists for: an unread file is replaced only with the user's consent.
+    assert(!unread_ || replaceUnreadAgreed);
+    static_cast<void>(replaceUnreadAgreed);
+    if (!grid_.SaveToFile(path_, separator_, &error)) return false;
+    saved_revision_ = model_.Revision();
+    unread_ = false;
+    read_failure_cause_.clear();
+    return true;
+}
+
+SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
+    const bool replaceUnread = unread_;
+    if (unread_) {
+        // The one way past this point: the user agreed to replace the file.
+        if (!Changed() || occasion != SaveOccasion::kClose ||
+            AskMessageBox(parent,
+                          ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
+                QMessageBox::Yes) {
+            return SaveResult::kLeftUnread;
+        }
+    }
+    std::error_code error;
+    while (!Write(error, replaceUnread)) {
+        // Unchanged since it was read or last saved: giving up loses nothing.
+        if (!Changed()) return SaveResult::kFailed;
+        if (occasion == SaveOccasion::kSessionEnd) return SaveResult::kFailed;
+        if (AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
+            QMessageBox::Retry) {
+            return SaveResult::kFailed;
+        }
+    }
+    return SaveResult::kSaved;
+}
+
+}  // namespace velmora

@@ -1,0 +1,116 @@
+#pragma once
+
+// TableDocument: a table the program keeps in a delimited file of its own (dat.fdf, the
+// operator table), and the rules that keep that file safe. It owns the grid, the model every
+// edit goes through (platform/widgets/strgridmodel.h), the file's path, whether the file was
+// read at start and why not, and whether the table changed since it was read or last saved.
+//
+// The rules, the same for every such table:
+//   - A file that is there but could not be read whole (no permission, a read error, a
+//     folder, FIFO or device in its place) is never replaced without the user's agreement:
+//     unchanged, the table is not written over it; changed, the user is asked first.
+//   - A save is atomic (grid/atomicfile.h): the file holds the old table or the new one,
+//     never a part. A failed save leaves the old file and, when the table changed, asks
+//     whether to retry; when it did not, nothing is lost and nothing is asked.
+//   - The boxes are those of app/tablefile.h, naming the table by its TableNames.
+//
+//   OperatorTable table(path);               // a TableDocument shaped for dat.fdf
+//   table.Load();                            // kRead, kMissing or kUnread
+//   table.Model().AddRow("Имя|http://x/", '|');
+//   table.Changed();                         // -> true
+//   table.Save(window, SaveOccasion::kClose);  // kSaved, or why not
+//
+// A program that keeps several tables gives each its own document and saves each of them
+// where it saves one: at the close (also on a terminating signal, which closes the window)
+// and when the session ends.
+
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/tablefile.h"
+#include "grid/mStrGrid.h"
+#include "platform/boxes/messagebox.h"
+#include "platform/widgets/strgridmodel.h"
+
+class QWidget;
+
+namespace velmora {
+
+// When a save happens, and so which questions it may ask.
+enum class SaveOccasion {
+    // The window closes: every question of the rules above may be asked.
+    kClose,
+    // The desktop session is about to end and the window stays open: nothing is asked. A file
+    // the rules protect (unread at start) is left as it is for the question at the close, so
+    // the session's save never replaces it; a failed save is left to the close.
+    kSessionEnd,
+};
+
+enum class LoadResult {
+    kRead,     // the file was read whole
+    kMissing,  // there is no file: the table keeps its initial shape
+    kUnread,   // something is there that could not be read whole (UnreadNotice says what)
+};
+
+enum class SaveResult {
+    kSaved,       // the file holds the table
+    kLeftUnread,  // the file unread at start stays as it is (unchanged table, or no consent)
+    kFailed,      // the write failed and the old file stays (no retry asked, or given up)
+};
+
+class TableDocument {
+public:
+    // path: the table's file; separator: its cell separator; names: how the boxes name the
+    // table; shape: sets the new grid's sizes, fixed counts and keys before any view sees it.
+    TableDocument(std::filesystem::path path, std::string separator, TableNames names,
+                  const std::function<void(TmStrGrid&)>& shape);
+    TableDocument(const TableDocument&) = delete;
+    TableDocument& operator=(const TableDocument&) = delete;
+    ~TableDocument();
+
+    // The table as it stands; every change goes through Model().
+    const TmStrGrid& Grid() const { return grid_; }
+    StrGridModel& Model() { return model_; }
+    const StrGridModel& Model() const { return model_; }
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The path as the user reads it in a box.
+    QString PathText() const;
+    const std::string& Separator() const { return separator_; }
+
+    // Reads the file when it is a regular file (anything else is not even opened, so a FIFO
+    // never blocks); a missing file leaves the table as shaped. Call once, at start.
+    LoadResult Load();
+    // The file is there but was not read whole, until the table is saved over it.
+    bool Unread() const { return unread_; }
+    // Why, in Russian ("нет прав на чтение"), while Unread().
+    const QString& ReadFailureCause() const { return read_failure_cause_; }
+    // The notice that says so, for the window to show once it is on screen.
+    MessageBoxSpec UnreadNotice() const;
+
+    // The table changed since it was read or last saved.
+    bool Changed() const { return model_.Revision() != saved_revision_; }
+
+    // Saves the table under the rules above; boxes go to parent.
+    SaveResult Save(QWidget* parent, SaveOccasion occasion);
+
+private:
+    // Writes the file; on success the table is saved and no longer unread. An unread file
+    // only with replaceUnreadAgreed (asserted).
+    bool Write(std::error_code& error, bool replaceUnreadAgreed);
+
+    TmStrGrid grid_;
+    StrGridModel model_{grid_};
+    std::filesystem::path path_;
+    std::string separator_;
+    TableNames names_;
+    bool unread_ = false;
+    QString read_failure_cause_;   // why the file could not be read, while unread_
+    uint64_t saved_revision_ = 0;  // the model's revision after the load or the last save
+};
+
+}  // namespace velmora
