@@ -75,8 +75,9 @@ public:
     // since it was read or last saved; a dat.fdf that could not be read at start is replaced
     // only when the table has changed and the user agrees.
     void FormClose();
-    // The desktop session is about to end: saves the table as FormClose does, without asking
-    // and without closing; an unread dat.fdf is left to the question at close.
+    // The desktop session is about to end: saves the table as FormClose does, without closing;
+    // a failed save is reported as at the close, an unread dat.fdf is left to the question at
+    // the close.
     void FormCommitData();
     // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
     // cannot carry is refused in a message that names the character: nothing is stored and

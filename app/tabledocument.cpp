@@ -65,7 +65,6 @@ SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
     while (!Write(error, replaceUnread)) {
         // Unchanged since it was read or last saved: giving up loses nothing.
         if (!Changed()) return SaveResult::kFailed;
-        if (occasion == SaveOccasion::kSessionEnd) return SaveResult::kFailed;
         if (AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
             QMessageBox::Retry) {
             return SaveResult::kFailed;

@@ -44,9 +44,9 @@ namespace velmora {
 enum class SaveOccasion {
     // The window closes: every question of the rules above may be asked.
     kClose,
-    // The desktop session is about to end and the window stays open: nothing is asked. A file
-    // the rules protect (unread at start) is left as it is for the question at the close, so
-    // the session's save never replaces it; a failed save is left to the close.
+    // The desktop session is about to end and the window stays open: a file the rules protect
+    // (unread at start) is left as it is for the question at the close, so the session's save
+    // never replaces it; a failed save is reported and may be retried as at the close.
     kSessionEnd,
 };
 

@@ -50,6 +50,54 @@ private slots:
         }
     }
 
+    // A save before logout that fails is reported as at the close: the box names the cause and
+    // offers a retry, the old file stays, the window stays open; unchanged, nothing is asked.
+    void sessionCommitReportsAFailedSave_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("changed, given up") << true << int(QMessageBox::Discard);
+        QTest::newRow("changed, retried once there is room") << true << int(QMessageBox::Retry);
+        QTest::newRow("unchanged: nothing to lose, nothing asked") << false << 0;
+    }
+    void sessionCommitReportsAFailedSave() {
+        QFETCH(bool, edit);
+        QFETCH(int, answer);
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        if (edit) {
+            w.Type("NameEd", QStringLiteral("Новый"));
+            w.Type("LinkEd", QStringLiteral("http://new.example/"));
+            w.Click("Button11");
+        }
+        {
+            velmora::FileSizeLimit limit(16);
+            QVERIFY(limit.active());
+            answerer_.onBox = [&](const velmora::MessageBoxSpec&) {
+                limit.Lift();
+                answerer_.answers << QMessageBox::StandardButton(answer);
+            };
+            EmitCommitDataRequest();
+            answerer_.onBox = nullptr;
+        }
+        QVERIFY(w.form().isVisible());
+        QCOMPARE(answerer_.boxes.size(), edit ? 1 : 0);
+        if (edit) {
+            QCOMPARE(answerer_.boxes[0].icon, QMessageBox::Critical);
+            QCOMPARE(answerer_.boxes[0].text,
+                     QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: файл "
+                                    "слишком велик.")
+                         .arg(w.TablePath()));
+            QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::Retry);
+        }
+        const QByteArray added =
+            QByteArray::fromStdString(Cp(QStringLiteral("Новый|http://new.example/|\r\n")));
+        QCOMPARE(ReadFile(w.TablePath()),
+                 answer == QMessageBox::Retry ? Table(1) + added : Table(1));
+        QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"dat.fdf"});
+        QCOMPARE(answerer_.errors, QStringList());
+    }
+
     // A terminating signal closes the window as its close button would, also from inside a
     // modal box, and a repeated one does not answer the save-failure box.
     void terminationSignalClosesOverTheAboutBox() {
