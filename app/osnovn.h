@@ -72,12 +72,13 @@ public:
     void Button7Click();
     // Saves the whole table to dat.fdf under the table file's rules (app/tabledocument.h): on
     // failure a box naming the cause asks whether to retry, unless the table has not changed
-    // since it was read or last saved; a dat.fdf that could not be read at start is replaced
-    // only when the table has changed and the user agrees.
+    // since it was read or last saved; a dat.fdf that could not be read at start, or that
+    // another program changed since, is replaced only when the table has changed too and the
+    // user agrees.
     void FormClose();
     // The desktop session is about to end: saves the table as FormClose does, without closing;
-    // a failed save is reported as at the close, an unread dat.fdf is left to the question at
-    // the close.
+    // a failed save is reported as at the close, a dat.fdf unread at start or changed since is
+    // left to the question at the close.
     void FormCommitData();
     // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
     // cannot carry is refused in a message that names the character: nothing is stored and

@@ -23,6 +23,9 @@ QString TableDocument::PathText() const {
 }
 
 LoadResult TableDocument::Load() {
+    // Taken before the read: a change made while the file is read counts as a change on disk,
+    // so it is never overwritten by what was read before it.
+    disk_stamp_ = StampTableFile(path_);
     // Only a regular file is opened: a FIFO, a device or a folder in its place is reported
     // without being read, and the grid keeps its shape as for a missing file.
     const TableFileProbe probe = ProbeTableFile(path_);
@@ -47,6 +50,7 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
     saved_revision_ = model_.Revision();
     unread_ = false;
     read_failure_cause_.clear();
+    disk_stamp_ = StampTableFile(path_);
     return true;
 }
 
@@ -59,6 +63,12 @@ SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
                           ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
                 QMessageBox::Yes) {
             return SaveResult::kLeftUnread;
+        }
+    } else if (StampTableFile(path_) != disk_stamp_) {
+        if (!Changed() || occasion != SaveOccasion::kClose ||
+            AskMessageBox(parent, ReplaceChangedTableQuestion(names_, PathText())) !=
+                QMessageBox::Yes) {
+            return SaveResult::kLeftChangedOnDisk;
         }
     }
     std::error_code error;

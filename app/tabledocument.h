@@ -9,6 +9,11 @@
 //   - A file that is there but could not be read whole (no permission, a read error, a
 //     folder, FIFO or device in its place) is never replaced without the user's agreement:
 //     unchanged, the table is not written over it; changed, the user is asked first.
+//   - A file that changed on disk since the program read or last saved it (its size,
+//     modification time, device or inode differ; it was created or removed) is not replaced
+//     by a table unchanged since then: the other program's edit stands. When the table
+//     changed too, the user is asked first (default: keep the file). A file as it was read is
+//     written.
 //   - A save is atomic (grid/atomicfile.h): the file holds the old table or the new one,
 //     never a part. A failed save leaves the old file and, when the table changed, asks
 //     whether to retry; when it did not, nothing is lost and nothing is asked.
@@ -45,8 +50,9 @@ enum class SaveOccasion {
     // The window closes: every question of the rules above may be asked.
     kClose,
     // The desktop session is about to end and the window stays open: a file the rules protect
-    // (unread at start) is left as it is for the question at the close, so the session's save
-    // never replaces it; a failed save is reported and may be retried as at the close.
+    // (unread at start, or changed on disk) is left as it is for the question at the close, so
+    // the session's save never replaces it; a failed save is reported and may be retried as at
+    // the close.
     kSessionEnd,
 };
 
@@ -57,9 +63,10 @@ enum class LoadResult {
 };
 
 enum class SaveResult {
-    kSaved,       // the file holds the table
-    kLeftUnread,  // the file unread at start stays as it is (unchanged table, or no consent)
-    kFailed,      // the write failed and the old file stays (no retry asked, or given up)
+    kSaved,              // the file holds the table
+    kLeftUnread,         // the file unread at start stays as it is (unchanged table, or no consent)
+    kLeftChangedOnDisk,  // the file changed elsewhere stays as it is (the same reasons)
+    kFailed,             // the write failed and the old file stays (no retry asked, or given up)
 };
 
 class TableDocument {
@@ -110,6 +117,7 @@ private:
     TableNames names_;
     bool unread_ = false;
     QString read_failure_cause_;   // why the file could not be read, while unread_
+    FileStamp disk_stamp_;         // the file as the program last read or wrote it
     uint64_t saved_revision_ = 0;  // the model's revision after the load or the last save
 };
 

@@ -1,5 +1,7 @@
 #include "app/tablefile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace velmora {
@@ -61,6 +63,21 @@ TableFileProbe ProbeTableFile(const std::filesystem::path& path) {
     }
     probe.error = std::make_error_code(std::errc::not_supported);
     return probe;
+}
+
+FileStamp StampTableFile(const std::filesystem::path& path) {
+    struct stat st {};
+    FileStamp stamp;
+    if (::stat(path.c_str(), &st) != 0) {
+        stamp.error = errno == ENOTDIR ? ENOENT : errno;
+        return stamp;
+    }
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
 }
 
 QString ReadFailureCause(const TableFileProbe& probe, std::error_code error) {
@@ -149,6 +166,22 @@ MessageBoxSpec ReplaceUnreadTableQuestion(const TableNames& names, const QString
                        .arg(names.genitive, path, cause);
     content.informativeText = QStringLiteral(
         "Если не заменять, файл останется как есть, а изменения таблицы будут потеряны.");
+    content.buttons = {{QMessageBox::Yes, QStringLiteral("Заменить файл")},
+                       {QMessageBox::No, QStringLiteral("Не заменять")}};
+    content.defaultButton = QMessageBox::No;
+    return content;
+}
+
+MessageBoxSpec ReplaceChangedTableQuestion(const TableNames& names, const QString& path) {
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Question;
+    content.text = QStringLiteral(
+                       "Файл %1 «%2» изменился на диске после того, как программа его прочитала "
+                       "или сохранила. Заменить его таблицей, которая сейчас в программе?")
+                       .arg(names.genitive, path);
+    content.informativeText = QStringLiteral(
+        "Его изменила, заменила или удалила другая программа. Если не заменять, файл останется "
+        "как есть, а изменения таблицы будут потеряны.");
     content.buttons = {{QMessageBox::Yes, QStringLiteral("Заменить файл")},
                        {QMessageBox::No, QStringLiteral("Не заменять")}};
     content.defaultButton = QMessageBox::No;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +42,27 @@ struct TableFileProbe {
 // symlink and a missing file are kMissing.
 TableFileProbe ProbeTableFile(const std::filesystem::path& path);
 
+// What a table file looked like on disk: its identity (device and inode), size and
+// modification time, following symbolic links as the load and the save do; or why it could not
+// be looked at (ENOENT, ENOTDIR: there is none). Stamps that differ mean that the file was
+// written, replaced, created or removed in between:
+//
+//   FileStamp read = StampTableFile(path);   // before the load
+//   ... another program saves path ...
+//   StampTableFile(path) == read              // -> false
+struct FileStamp {
+    int error = 0;  // errno of the failed look, 0 when the fields below hold
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampTableFile(const std::filesystem::path& path);
+
 // Why the file could not be read: from the probe's kind for anything but a regular file, else
 // from the error (the probe's or the load's).
 QString ReadFailureCause(const TableFileProbe& probe, std::error_code error);
@@ -53,12 +75,14 @@ QString SaveFailureRemedy(std::error_code error);
 
 // The boxes about a table's file (path as the user reads it): the notice after start that the
 // file is there but was not read (cause from ReadFailureCause), the question at close before
-// replacing it (Yes replaces, default No), and the box after a failed save (Retry or Discard,
-// default Retry).
+// replacing it (Yes replaces, default No), the question before replacing a file that changed
+// on disk since it was read or saved (the same answers), and the box after a failed save
+// (Retry or Discard, default Retry).
 MessageBoxSpec UnreadTableNotice(const TableNames& names, const QString& path,
                                  const QString& cause);
 MessageBoxSpec ReplaceUnreadTableQuestion(const TableNames& names, const QString& path,
                                           const QString& cause);
+MessageBoxSpec ReplaceChangedTableQuestion(const TableNames& names, const QString& path);
 MessageBoxSpec SaveFailureBox(const TableNames& names, const QString& path, std::error_code error);
 
 }  // namespace velmora

@@ -98,6 +98,44 @@ private slots:
         QCOMPARE(answerer_.errors, QStringList());
     }
 
+    // A file changed elsewhere is never replaced by the save before logout, whatever changed
+    // in the program; the question, if any, comes at the close. A save renews what the program
+    // knows of the file: a later change elsewhere is kept at an unchanged close.
+    void sessionCommitLeavesAFileChangedElsewhere() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Type("LinkEd", QStringLiteral("http://new.example/"));
+        w.Click("Button11");
+        QVERIFY(ChangeTableElsewhere(w.TablePath(), QStringLiteral("rewrite")));
+        const ino_t inode = Inode(w.TablePath());
+        EmitCommitDataRequest();
+        QVERIFY(w.form().isVisible());
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QCOMPARE(ReadFile(w.TablePath()), Table(5));
+        QCOMPARE(Inode(w.TablePath()), inode);
+
+        answerer_.answers << QMessageBox::Yes;
+        QVERIFY(w.form().close());
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::No);
+        QCOMPARE(ReadFile(w.TablePath()),
+                 Table(1) + Cp(QStringLiteral("Новый|http://new.example/|\r\n")).c_str());
+    }
+    void aSaveBeforeLogoutRenewsWhatIsKnownOfTheFile() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Click("Button11");
+        EmitCommitDataRequest();
+        QCOMPARE(ReadFile(w.TablePath()), Table(1) + Cp(QStringLiteral("Новый||\r\n")).c_str());
+        QVERIFY(ChangeTableElsewhere(w.TablePath(), QStringLiteral("rewrite")));
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.TablePath()), Table(5));
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QCOMPARE(answerer_.errors, QStringList());
+    }
+
     // A terminating signal closes the window as its close button would, also from inside a
     // modal box, and a repeated one does not answer the save-failure box.
     void terminationSignalClosesOverTheAboutBox() {
@@ -126,6 +164,11 @@ private slots:
         QStringList prompts;
         bool stillOpen = false;
         answerer_.onBox = [&](const velmora::MessageBoxSpec& content) {
+            // The file went with its folder, a change on disk: the user agrees to replace it.
+            if (content.icon == QMessageBox::Question) {
+                answerer_.answers << QMessageBox::Yes;
+                return;
+            }
             const QString& text = content.text;
             prompts << text;
             // A real modal box, as the user would have it: the signals arrive while it waits.

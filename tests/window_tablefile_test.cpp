@@ -252,6 +252,75 @@ private slots:
         QCOMPARE(answerer_.errors, QStringList());
     }
 
+    // dat.fdf changed by another program while the window is open: a close with the table
+    // unchanged since it was read leaves that file as it is, without a question.
+    void aFileChangedElsewhereIsKeptAtAnUnchangedClose_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("rewritten in place, longer") << "rewrite";
+        QTest::newRow("only its size") << "resize";
+        QTest::newRow("replaced by a file of the same size and time") << "replace";
+        QTest::newRow("only its modification time") << "touch";
+        QTest::newRow("removed: not written again") << "remove";
+        QTest::newRow("created where there was none") << "create";
+    }
+    void aFileChangedElsewhereIsKeptAtAnUnchangedClose() {
+        QFETCH(QString, change);
+        Window w(change == "create" ? std::nullopt : std::optional<QByteArray>(Table(3)));
+        QVERIFY(w.Show());
+        w.SelectRow(2);  // moving the cursor is no edit
+        QVERIFY(ChangeTableElsewhere(w.TablePath(), change));
+        const QByteArray theirs = ReadFile(w.TablePath());
+        const ino_t inode = Inode(w.TablePath());
+
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.TablePath()), theirs);
+        QCOMPARE(Inode(w.TablePath()), inode);
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QCOMPARE(answerer_.errors, QStringList());
+    }
+
+    // Changed in the program and on disk: the close asks, naming the file; the default keeps
+    // the other program's file.
+    void bothChangedAsksBeforeReplacing_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("answer");  // 0: the box's default
+        QTest::newRow("default: the file stays") << "rewrite" << 0;
+        QTest::newRow("not replaced") << "replace" << int(QMessageBox::No);
+        QTest::newRow("replaced") << "rewrite" << int(QMessageBox::Yes);
+        QTest::newRow("removed, written again") << "remove" << int(QMessageBox::Yes);
+    }
+    void bothChangedAsksBeforeReplacing() {
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        Window w(Table(3));
+        QVERIFY(w.Show());
+        w.Type("NameEd", QStringLiteral("Новый"));
+        w.Type("LinkEd", QStringLiteral("http://new.example/"));
+        w.Click("Button11");
+        QVERIFY(ChangeTableElsewhere(w.TablePath(), change));
+        const QByteArray theirs = ReadFile(w.TablePath());
+        if (answer != 0) answerer_.answers << QMessageBox::StandardButton(answer);
+
+        QVERIFY(w.form().close());
+        QCOMPARE(answerer_.boxes.size(), 1);
+        const velmora::MessageBoxSpec& question = answerer_.boxes[0];
+        QCOMPARE(question.icon, QMessageBox::Question);
+        QCOMPARE(question.text,
+                 QStringLiteral("Файл таблицы операторов «%1» изменился на диске после того, как "
+                                "программа его прочитала или сохранила. Заменить его таблицей, "
+                                "которая сейчас в программе?")
+                     .arg(w.TablePath()));
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        QCOMPARE(question.buttons.size(), size_t{2});
+        QCOMPARE(question.buttons[0].second, QStringLiteral("Заменить файл"));
+        QCOMPARE(question.buttons[1].second, QStringLiteral("Не заменять"));
+        QCOMPARE(ReadFile(w.TablePath()),
+                 answer == QMessageBox::Yes
+                     ? Table(3) + Cp(QStringLiteral("Новый|http://new.example/|\r\n")).c_str()
+                     : theirs);
+        QCOMPARE(answerer_.errors, QStringList());
+    }
+
     void saveFailureCauses_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("cause");

@@ -10,7 +10,9 @@
 //   w.Click("Button11");         // on the button's page, as a user clicks
 //   w.GridRows()                 // -> "Кнопка|Адрес|", "Оператор1|http://op1.example/sms|", ...
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -77,6 +79,54 @@ inline QByteArray ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
+}
+
+// The file's inode, 0 when it cannot be looked at: a file the program rewrites gets a new one.
+inline ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What another program does to dat.fdf while the window is open, as the table's file rules
+// tell changes apart (size, modification time, identity):
+//   "rewrite"  Table(5) written into the same file (same inode, longer)
+//   "resize"   the same, its modification time then set back (only the size differs)
+//   "replace"  a file of the same size and modification time renamed over it (a new inode)
+//   "touch"    only the modification time moves on, one second
+//   "remove"   the file is removed
+//   "create"   Table(2) where there was no file
+// Returns false when the change could not be made.
+inline bool ChangeTableElsewhere(const QString& path, const QString& how) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    const auto write = [](const QString& to, const QByteArray& bytes) {
+        QFile f(to);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    if (how == "rewrite") return exists && write(path, Table(5));
+    if (how == "resize") {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        return exists && write(path, Table(5)) &&
+               ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+    }
+    if (how == "create") return !exists && write(path, Table(2));
+    if (how == "remove") return exists && ::unlink(name.constData()) == 0;
+    if (how == "touch") {
+        const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+        return exists && ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+    }
+    if (how == "replace") {
+        QByteArray bytes = ReadFile(path);
+        bytes.replace("op1.", "op9.");
+        const QString temp = path + QStringLiteral(".new");
+        const QByteArray tempName = QFile::encodeName(temp);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        return exists && write(temp, bytes) &&
+               ::utimensat(AT_FDCWD, tempName.constData(), times, 0) == 0 &&
+               ::rename(tempName.constData(), name.constData()) == 0;
+    }
+    return false;
 }
 
 class RecordingBrowser final : public velmora::Browser {
