@@ -2,6 +2,7 @@
 // text becomes in the cells and the file, names refused and addresses encoded, the buttons
 // refreshed.
 
+#include <QAbstractItemModelTester>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -84,6 +85,9 @@ private slots:
         QFETCH(QStringList, grid);
 
         Window w(Table(dataRows));
+        // Every edit the page makes keeps the table's model consistent for Qt's checker.
+        QAbstractItemModelTester tester(w.view()->gridModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(w.Show());
         int refusals = 0;
         for (const QString& step : steps) {
@@ -319,6 +323,8 @@ private slots:
 
     void addOnAOneColumnGridWidensItToThree() {
         Window w{QByteArray()};  // an empty dat.fdf leaves a 1 x 1 grid
+        QAbstractItemModelTester tester(w.view()->gridModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(w.Show());
         QCOMPARE(w.grid()->ColCount(), 1);
         w.Type("NameEd", QStringLiteral("Имя"));
