@@ -4,8 +4,10 @@
 
 namespace velmora {
 
-// What the main window needs of its web browser: one navigation request. The window takes a
-// Browser so that tests can hand it a recording substitute instead of the real web view.
+// What the main window needs of its web browser: two navigation requests, one for an address
+// (the operator buttons, the anonymous page) and one for the program's own local pages. The
+// window takes a Browser so that tests can hand it a recording substitute instead of the real
+// web view.
 class Browser {
 public:
     Browser() = default;
