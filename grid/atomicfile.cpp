@@ -296,7 +296,7 @@ void AtomicFileWriter::RemoveStaleTemporaries() {
 bool AtomicFileWriter::CreateTemporary() {
     // An unnamed file can be given a name only through /proc (or with a capability).
     if (allow_unnamed_ && ::access("/proc/self/fd", X_OK) == 0) {
-        const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const int fd = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode());
         if (fd >= 0) {
             fd_ = fd;
             (void)::flock(fd_, LOCK_EX);
@@ -312,8 +312,9 @@ bool AtomicFileWriter::CreateTemporary() {
     const std::string prefix = TempPrefix(name_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = TempName(prefix);
-        const int fd = ::openat(dir_fd_, candidate.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(dir_fd_, candidate.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreationMode());
         if (fd >= 0) {
             fd_ = fd;
             temp_name_ = std::move(candidate);
@@ -374,8 +375,11 @@ bool AtomicFileWriter::Open() {
             return false;
         }
         // Best effort for the mode: a file system without modes still takes the new content.
-        (void)::fchmod(fd_, old.st_mode & 07777);
+        if (!has_mode_) (void)::fchmod(fd_, old.st_mode & 07777);
     }
+    // The umask may have taken bits the caller asked for; a replaced file's owner change may
+    // have cleared set-id bits. Either way the file gets exactly the bits asked for.
+    if (has_mode_) (void)::fchmod(fd_, mode_);
     // Not zeroed: pages the table does not reach are never touched.
     buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
     capacity_ = buffer_size_;

@@ -66,9 +66,24 @@ public:
 
     // Checks the target (see the table above), removes stale temporaries of earlier saves of
     // it and creates this save's temporary (mode 0666 less the umask, or the permission bits and
-    // owner of the file it will replace). Returns false, with Error set, when the target may not
-    // be replaced or no temporary can be made; nothing is left behind then.
+    // owner of the file it will replace; SetMode's bits when given). Returns false, with Error
+    // set, when the target may not be replaced or no temporary can be made; nothing is left
+    // behind then.
     bool Open();
+
+    // The permission bits the file gets, whatever the umask and whatever mode the file it
+    // replaces had: SetMode(0600) for a file only its owner may read. The temporary has them
+    // from its creation, before any byte is written. Without it a new file gets 0666 less the
+    // umask and a replaced one keeps its mode. Best effort like the owner: a file system
+    // without modes still takes the new content. Call before Open.
+    //
+    //   SetMode(0600), umask 022, no file yet            -> 0600
+    //   SetMode(0600), replacing a 0644 file             -> 0600
+    //   no SetMode, replacing a 0640 file                -> 0640
+    void SetMode(mode_t mode) {
+        mode_ = mode & 07777;
+        has_mode_ = true;
+    }
 
     // Whether Open may make an unnamed temporary (on by default). Off, every temporary is a
     // named one, as on file systems without unnamed files. Call before Open.
@@ -116,6 +131,9 @@ private:
     bool CheckTarget(struct stat& old, bool& replacing);
     void RemoveStaleTemporaries();
     bool CreateTemporary();
+    // The mode the temporary is created with: SetMode's bits (so that it is never more open
+    // than asked, not even for a moment), else 0666; the umask applies to both.
+    mode_t CreationMode() const { return has_mode_ ? mode_ : 0666; }
     bool NameTemporary();
     std::filesystem::path Folder() const;
 
@@ -125,6 +143,8 @@ private:
     std::string temp_name_;       // the named temporary's name inside the folder, if any
     int dir_fd_ = -1;             // the target's folder (O_PATH)
     bool allow_unnamed_ = true;
+    bool has_mode_ = false;
+    mode_t mode_ = 0;
     std::unique_ptr<char[]> buffer_;  // allocated by Open
     size_t buffer_size_;
     size_t capacity_ = 0;

@@ -11,6 +11,9 @@ packages=(
     clang libclang-rt-14-dev
     # The grid library, its tests and benchmarks
     libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # Phone numbers of the contact book: libphonenumber, and protobuf, which its generated
+    # classes call from our code (abseil's headers come with libphonenumber-dev)
+    libphonenumber-dev libprotobuf-dev
     # The program: Qt Widgets, WebEngine, Linguist tools and Qt's own Russian translations
     qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libqt6webenginecore6-bin
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev

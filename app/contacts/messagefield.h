@@ -1,0 +1,42 @@
+#pragma once
+
+// Which of a page's fields a typed text is kept from as a recent message. Kept: a multi-line
+// field (a textarea, an editable element), and a one-line text field whose name, id, label or
+// placeholder says it is for the message. Never: a password, number, e-mail, phone or hidden
+// field (nor any other input type but text and search), and no field whose name, id, label or
+// placeholder says password, code or captcha.
+//
+// The words are matched within the words of an attribute, which are split at anything but
+// letters and digits, at lower-to-upper case changes and between letters and digits:
+// "smsText" is "sms" + "text", "SMSCode" is "sms" + "code", "field2" is "field" + "2".
+//
+//   {textarea}                                    -> kept
+//   {input text, name "message"}                  -> kept
+//   {input text, placeholder "Текст сообщения"}   -> kept
+//   {input text, name "smsText"}                  -> kept
+//   {input text, name "city"}                     -> not kept: says nothing of a message
+//   {input text, name "context"}                  -> not kept: "context" is not "text"
+//   {input text, name "unicode_text"}             -> kept: "unicode" does not say code
+//   {input text, name "sms_code"}                 -> never: a one-time code
+//   {input text, name "smscode"}                  -> never: a word ending in "code"
+//   {textarea, name "captcha_answer"}             -> never
+//   {input text, label "Код из SMS"}              -> never
+//   {input password, name "message"}              -> never
+//   {input tel}, {input email}, {input number}, {input hidden} -> never
+
+#include <string>
+
+namespace velmora {
+
+struct MessageField {
+    bool multi_line = false;  // a textarea or an element the user edits (contenteditable)
+    std::u16string type;      // an input's type attribute ("text", "password"...); "" is text
+    std::u16string name;
+    std::u16string id;
+    std::u16string label;
+    std::u16string placeholder;
+};
+
+bool MayKeepTextFrom(const MessageField& field);
+
+}  // namespace velmora
