@@ -1030,7 +1030,7 @@ void PlatformTest::webViewLoadsServedPage() {
     QCOMPARE(loaded.first().value(0).toBool(), true);
     QCOMPARE(server.requestCount("/a"), 1);
     QCOMPARE(web->view()->url(), server.url("/a"));
-    QTRY_COMPARE(web->view()->title(), QStringLiteral("Страница А"));
+    QTRY_COMPARE_WITH_TIMEOUT(web->view()->title(), QStringLiteral("Страница А"), kLoadTimeoutMs);
     QCOMPARE(window.windowTitle(), QStringLiteral("Velmora"));
 
     // The page is not only loaded but drawn.
@@ -1061,7 +1061,7 @@ void PlatformTest::webViewLoadsLocalFileAndBlank() {
     QVERIFY(loaded.wait(kLoadTimeoutMs));
     QCOMPARE(loaded.last().value(0).toBool(), true);
     QCOMPARE(web.view()->url(), QUrl::fromLocalFile(path));
-    QTRY_COMPARE(web.view()->title(), QStringLiteral("local"));
+    QTRY_COMPARE_WITH_TIMEOUT(web.view()->title(), QStringLiteral("local"), kLoadTimeoutMs);
 
     loaded.clear();
     web.Navigate(u"");
@@ -1098,7 +1098,7 @@ void PlatformTest::webViewBlankTargetStaysInView() {
                                    1000);
         }(),
         kLoadTimeoutMs);
-    QTRY_COMPARE(web.view()->title(), QStringLiteral("target"));
+    QTRY_COMPARE_WITH_TIMEOUT(web.view()->title(), QStringLiteral("target"), kLoadTimeoutMs);
     QCOMPARE(server.requestCount("/target"), 1);
     QCOMPARE(popups.count(), 0);
     QCOMPARE(web.view()->page(), page);
@@ -1145,7 +1145,7 @@ void PlatformTest::webViewPopupWindow() {
                               kLoadTimeoutMs);
     QCOMPARE(server.requestCount("/popup"), 1);
     QCOMPARE(web.view()->url(), server.url("/opener"));
-    QTRY_COMPARE(popup->size(), QSize(320, 240));
+    QTRY_COMPARE_WITH_TIMEOUT(popup->size(), QSize(320, 240), kLoadTimeoutMs);
 
     popup->page()->runJavaScript(QStringLiteral("window.close();"));
     QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kLoadTimeoutMs);
@@ -1241,7 +1241,8 @@ void PlatformTest::webViewCertificateErrorAsks() {
     QVERIFY(loaded.wait(kLoadTimeoutMs));
     QCOMPARE(loaded.first().value(0).toBool(), accept);
     QCOMPARE(server.requestCount("/secure"), accept ? 1 : 0);
-    if (accept) QTRY_COMPARE(web.view()->title(), QStringLiteral("secure"));
+    if (accept)
+        QTRY_COMPARE_WITH_TIMEOUT(web.view()->title(), QStringLiteral("secure"), kLoadTimeoutMs);
 }
 
 }  // namespace velmora
