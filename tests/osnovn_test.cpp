@@ -10,7 +10,6 @@
 #include <csignal>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1298,11 +1297,10 @@ private slots:
         QCOMPARE(label->url(), QUrl(QStringLiteral(VELMORA_MAKER_URL)));
         QVERIFY(!label->text().isEmpty());
 
-        velmora::UrlSink sink;
-        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "open");
+        velmora::UrlSink sink({label->url().scheme()});
         w.pg()->setCurrentIndex(1);
         QTest::mouseClick(label, Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(label->url().scheme());
+        sink.Release();
         QCOMPARE(sink.urls, QList<QUrl>{label->url()});
     }
 

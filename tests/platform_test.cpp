@@ -7,7 +7,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -458,8 +457,7 @@ void PlatformTest::groupBoxTurnsRoundMidway() {
 // --- Link label ------------------------------------------------------------------------------
 
 void PlatformTest::linkLabelOpensOnLeftPress() {
-    UrlSink sink;
-    QDesktopServices::setUrlHandler(QStringLiteral("velmora-test"), &sink, "open");
+    UrlSink sink({QStringLiteral("velmora-test")});
     LinkLabel label(QStringLiteral("Сайт автора"));
     label.setUrl(QUrl(QStringLiteral("velmora-test://maker.example/")));
     QSignalSpy opened(&label, &LinkLabel::opened);
@@ -468,7 +466,7 @@ void PlatformTest::linkLabelOpensOnLeftPress() {
     QTest::mousePress(&label, Qt::MiddleButton);
     QCOMPARE(opened.count(), 0);
     QTest::mousePress(&label, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("velmora-test"));
+    sink.Release();
 
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.first().value(0).toUrl(), label.url());

@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -499,10 +498,7 @@ void WebGuardTest::systemLinksGoToTheSystem() {
                     "let n = 0; document.addEventListener('click', e => {"
                     "  document.title = ++n + ' ' + e.target.textContent; });"
                     "</script></body></html>");
-    UrlSink sink;
-    for (const char* scheme : {"mailto", "tel", "sms", "tg"}) {
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
-    }
+    UrlSink sink({"mailto", "tel", "sms", "tg"});
     WebView web;
     web.resize(300, 300);
     web.show();
@@ -523,9 +519,7 @@ void WebGuardTest::systemLinksGoToTheSystem() {
                                   QUrl(QStringLiteral("sms:+79001234567"))};
     QTRY_COMPARE_WITH_TIMEOUT(sink.urls, expected, kLoadTimeoutMs);
     QVERIFY(LoadAndWait(web, server_.url("/marker")));  // any late hand-over would be in by now
-    for (const char* scheme : {"mailto", "tel", "sms", "tg"}) {
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    sink.Release();
     QCOMPARE(sink.urls, expected);
 }
 
@@ -657,8 +651,7 @@ void WebGuardTest::downloadAgreedKeepsExistingFile() {
     QVERIFY(WriteFile(dir.filePath("report.pdf"), "old report\n"));
     QuestionRecorder questions;
     questions.answers = {true};
-    UrlSink sink;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    UrlSink sink({QStringLiteral("file")});
     WebView web;
     web.profile()->setDownloadPath(dir.path());
     QSignalSpy finished(&web, &WebView::downloadFinished);
@@ -688,7 +681,7 @@ void WebGuardTest::downloadAgreedKeepsExistingFile() {
     }
     QVERIFY(openFolder != nullptr);
     openFolder->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    sink.Release();
     QCOMPARE(sink.urls, QList<QUrl>({QUrl::fromLocalFile(dir.path())}));
 }
 
