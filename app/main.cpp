@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QMessageBox>
 
 #include <filesystem>
 
 #include "app/osnovn.h"
+#include "platform/boxes/messagebox.h"
 #include "platform/system/datadir.h"
 #include "platform/system/singleinstance.h"
 #include "platform/system/terminationsignals.h"
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
 
     velmora::SingleInstance instance;
     if (!instance.TryLock()) {
-        QMessageBox::information(nullptr, QStringLiteral("Velmora"),
-                                 QStringLiteral("Velmora уже запущена."));
+        velmora::MessageBoxSpec notice;
+        notice.text = QStringLiteral("Velmora уже запущена.");
+        velmora::AskMessageBox(nullptr, notice);
         return 0;
     }
 

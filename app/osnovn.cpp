@@ -18,7 +18,7 @@
 #include "app/tablefile.h"
 #include "grid/text.h"
 #include "grid/types.h"
-#include "platform/boxes/errorbox.h"
+#include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "platform/web/browser.h"
 #include "platform/web/progressline.h"
@@ -248,9 +248,8 @@ bool TMainForm::AskReplaceUnreadTable() {
 }
 
 bool TMainForm::AskRetrySave(std::error_code error) {
-    const MessageBoxSpec box = SaveFailureBox(PathToQString(table_path_), error);
-    if (save_failure_prompt_) return save_failure_prompt_(box.text);
-    return AskMessageBox(this, box) == QMessageBox::Retry;
+    return AskMessageBox(this, SaveFailureBox(PathToQString(table_path_), error)) ==
+           QMessageBox::Retry;
 }
 
 void TMainForm::Button11Click() {

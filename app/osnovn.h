@@ -31,10 +31,6 @@ class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // Asked when the table could not be saved at close: text names the file and the cause; the
-    // answer is true to try again, false to close without saving.
-    using SaveFailurePrompt = std::function<bool(const QString& text)>;
-
     // Builds the window from its description and runs FormCreate. programDir is the folder of
     // dat.fdf and html/ (a trailing separator is added when missing). browser receives every
     // navigation; nullptr means the window's own web view wb. The browser must outlive the
@@ -102,12 +98,6 @@ public:
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
 
-    // Replaces the message box shown when the save at close fails (tests answer without a
-    // modal loop). An empty function restores the box.
-    void SetSaveFailurePrompt(SaveFailurePrompt prompt) {
-        save_failure_prompt_ = std::move(prompt);
-    }
-
     // True when dat.fdf existed at start but could not be read whole, until the table is
     // saved over it.
     bool TableUnread() const { return table_unread_; }
@@ -134,7 +124,6 @@ private:
     std::filesystem::path program_dir_;
     std::filesystem::path table_path_;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
-    SaveFailurePrompt save_failure_prompt_;
     bool table_unread_ = false;
     QString read_failure_cause_;  // why dat.fdf could not be read, while table_unread_
     bool start_notice_due_ = false;

@@ -70,7 +70,6 @@ class BrowserKeysTest : public QObject {
 
 private slots:
     void initTestCase() {
-        velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
         QVERIFY(server_.isListening());
         server_.setPage("/one", Page("Один", "<p>Первая</p>"));
         server_.setPage("/two", Page("Два", "<p>Вторая</p>"));
@@ -102,8 +101,7 @@ private slots:
     }
     void cleanupTestCase() {
         form_.reset();
-        velmora::SetErrorBoxHook({});
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     // The settings file lies beside the profile folder, not in it.
@@ -486,7 +484,7 @@ private:
     QTemporaryDir program_;
     QTemporaryDir settings_;  // the profile folder "webengine" and the settings beside it
     std::unique_ptr<TMainForm> form_;
-    QStringList errors_;
+    velmora::BoxAnswerer answerer_;
 };
 
 int main(int argc, char** argv) { return velmora::RunWindowTest<BrowserKeysTest>(argc, argv); }

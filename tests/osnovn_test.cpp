@@ -243,24 +243,7 @@ class OsnovnTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
-        velmora::SetMessageBoxHook([this](const velmora::MessageBoxSpec& content) {
-            boxes_ << content;
-            if (on_box_) on_box_(content);
-            return answers_.isEmpty() ? content.defaultButton : answers_.takeFirst();
-        });
-    }
-    void init() {
-        errors_.clear();
-        boxes_.clear();
-        answers_.clear();
-        on_box_ = nullptr;
-    }
-    void cleanupTestCase() {
-        velmora::SetErrorBoxHook({});
-        velmora::SetMessageBoxHook({});
-    }
+    void init() { answerer_.Clear(); }
 
     void startUpFillsButtonsFromRowsOneToEight_data() {
         QTest::addColumn<bool>("hasFile");
@@ -304,7 +287,7 @@ private slots:
         QCOMPARE(w.browser().requests.size(), size_t{1});
         QCOMPARE(w.browser().requests[0].address,
                  w.ProgramPath() + QStringLiteral("/html/msms.htm"));
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     void aFolderNamedDatFdfIsNoTable() {
@@ -337,7 +320,7 @@ private slots:
         QVERIFY(w.Show());
         w.Click("b8");
         QCOMPARE(w.browser().requests.back().address, QStringLiteral("http://пример.рф/путь"));
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     // Each step: "add <name>\t<address>", "select <row>", "delete" or "refresh".
@@ -434,8 +417,8 @@ private slots:
         QCOMPARE(w.VisibleCaptions(), captions);
         QCOMPARE(w.Links(int(links.size())), links);
         QCOMPARE(w.GridRows(), grid);
-        QCOMPARE(errors_, QStringList());
-        QCOMPARE(boxes_.size(), refusals);
+        QCOMPARE(answerer_.errors, QStringList());
+        QCOMPARE(answerer_.boxes.size(), refusals);
     }
 
     void hiddenButtonKeepsItsAddressUntilShownAgain() {
@@ -553,10 +536,10 @@ private slots:
         nameEd->setText(name);
         w.Click("Button11");
 
-        QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
-        QVERIFY2(boxes_[0].text.contains(named), qPrintable(boxes_[0].text));
-        QCOMPARE(boxes_[0].informativeText, velmora::NameRefusalHint());
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].icon, QMessageBox::Warning);
+        QVERIFY2(answerer_.boxes[0].text.contains(named), qPrintable(answerer_.boxes[0].text));
+        QCOMPARE(answerer_.boxes[0].informativeText, velmora::NameRefusalHint());
         QCOMPARE(w.GridRows(), rows);
         QCOMPARE(w.grid()->RowCount(), 3);
         QCOMPARE(nameEd->text(), name);
@@ -568,7 +551,7 @@ private slots:
         QCOMPARE(ReadFile(w.TablePath()), Table(2));
         w.Open();
         QCOMPARE(w.GridRows(), rows);
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     // An address with a separator, blanks or control characters is stored encoded: the cell,
@@ -616,7 +599,7 @@ private slots:
         w.Type("NameEd", QStringLiteral("Имя"));
         w.Get<QLineEdit>("LinkEd")->setText(address);
         w.Click("Button11");
-        QCOMPARE(boxes_.size(), 0);
+        QCOMPARE(answerer_.boxes.size(), 0);
         QCOMPARE(w.grid()->RowCount(), 3);
         QCOMPARE(w.grid()->Cells(0, 2), Cp(QStringLiteral("Имя")));
         QCOMPARE(QByteArray::fromStdString(w.grid()->Cells(1, 2)), cell);
@@ -701,14 +684,14 @@ private slots:
         QVERIFY(w.Show());
         w.browser().refusal = message;
         w.Click(qPrintable(button));
-        QCOMPARE(errors_, QStringList{boxText});
+        QCOMPARE(answerer_.errors, QStringList{boxText});
         QCOMPARE(w.pg()->currentIndex(), pageAfter);
 
         // The program goes on.
         w.browser().refusal.reset();
         w.Click("sButton1");
         QCOMPARE(w.pg()->currentIndex(), 0);
-        QCOMPARE(errors_.size(), 1);
+        QCOMPARE(answerer_.errors.size(), 1);
     }
 
     void refusedStartPageEndsFormCreateWithTheBox() {
@@ -716,7 +699,7 @@ private slots:
         RecordingBrowser browser;
         browser.refusal = QStringLiteral("Нет страницы");
         TMainForm form(std::filesystem::path(dir.path().toStdString()), &browser);
-        QCOMPARE(errors_, QStringList{"Нет страницы."});
+        QCOMPARE(answerer_.errors, QStringList{"Нет страницы."});
         // Every step before the request ran.
         QCOMPARE(browser.requests.size(), size_t{1});
         QVERIFY(form.smc().Active());
@@ -748,11 +731,12 @@ private slots:
         Window w(hasFile ? std::optional<QByteArray>(file) : std::nullopt);
         QVERIFY(w.Show());
         int prompts = 0;
-        w.form().SetSaveFailurePrompt([&](const QString&) { return ++prompts, false; });
+        answerer_.onBox = [&](const velmora::MessageBoxSpec&) { ++prompts; };
+        answerer_.answers << QMessageBox::Discard;
         QVERIFY(w.form().close());
         QCOMPARE(ReadFile(w.TablePath()), saved);
         QCOMPARE(prompts, 0);
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     void saveAtCloseAfterEdits() {
@@ -809,12 +793,12 @@ private slots:
         }
 
         QStringList prompts;
-        w.form().SetSaveFailurePrompt([&](const QString& text) {
-            prompts << text;
+        answerer_.onBox = [&](const velmora::MessageBoxSpec& box) {
+            prompts << box.text;
             if (retry) unprivileged.Restore();
             if (retry) QFile::setPermissions(w.ProgramPath(), readOnly | QFileDevice::WriteOwner);
-            return retry;
-        });
+            answerer_.answers << (retry ? QMessageBox::Retry : QMessageBox::Discard);
+        };
         QVERIFY(w.form().close());
         unprivileged.Restore();
         QFile::setPermissions(w.ProgramPath(), readOnly | QFileDevice::WriteOwner);
@@ -832,7 +816,7 @@ private slots:
         QCOMPARE(ReadFile(w.TablePath()), expected);
         QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"dat.fdf"});
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     // A dat.fdf that is there but cannot be read is named once after the window appears and
@@ -900,34 +884,34 @@ private slots:
         }
 
         w.Open();  // returns at once: nothing that is not a regular file is opened
-        QCOMPARE(boxes_.size(), 0);  // the notice waits for the window
+        QCOMPARE(answerer_.boxes.size(), 0);  // the notice waits for the window
         QVERIFY(w.form().TableUnread());
         QCOMPARE(w.grid()->RowCount(), regular ? 1 : 5);
         QVERIFY(w.Show());
-        QTRY_COMPARE(boxes_.size(), 1);
-        QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
+        QTRY_COMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].icon, QMessageBox::Warning);
         QCOMPARE(
-            boxes_[0].text,
+            answerer_.boxes[0].text,
             QStringLiteral("Файл таблицы операторов «%1» есть, но прочитать его не удалось: %2.")
                 .arg(w.TablePath(), cause));
         // Once: the window shown again says nothing more.
         w.form().hide();
         QVERIFY(w.Show());
         QTest::qWait(50);
-        QCOMPARE(boxes_.size(), 1);
+        QCOMPARE(answerer_.boxes.size(), 1);
 
         if (edit) {
             w.Type("NameEd", QStringLiteral("Новый"));
             w.Type("LinkEd", QStringLiteral("http://new.example/"));
             w.Click("Button11");
         }
-        answers_ << (agree ? QMessageBox::Yes : QMessageBox::No);
+        answerer_.answers << (agree ? QMessageBox::Yes : QMessageBox::No);
         QVERIFY(w.form().close());
         unprivileged.reset();
 
-        QCOMPARE(boxes_.size(), edit ? 2 : 1);
+        QCOMPARE(answerer_.boxes.size(), edit ? 2 : 1);
         if (edit) {
-            const velmora::MessageBoxSpec& question = boxes_[1];
+            const velmora::MessageBoxSpec& question = answerer_.boxes[1];
             QVERIFY2(question.text.contains(QStringLiteral("«%1»").arg(w.TablePath())),
                      qPrintable(question.text));
             QVERIFY2(question.text.contains(cause), qPrintable(question.text));
@@ -951,7 +935,7 @@ private slots:
         } else {
             QCOMPARE(ReadFile(w.TablePath()), Table(2));
         }
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     void saveFailureCauses_data() {
@@ -1003,23 +987,23 @@ private slots:
         {
             velmora::FileSizeLimit limit(16);
             QVERIFY(limit.active());
-            on_box_ = [&](const velmora::MessageBoxSpec&) { limit.Lift(); };
-            answers_ << QMessageBox::Discard;
+            answerer_.onBox = [&](const velmora::MessageBoxSpec&) { limit.Lift(); };
+            answerer_.answers << QMessageBox::Discard;
             QVERIFY(w.form().close());
-            on_box_ = nullptr;
+            answerer_.onBox = nullptr;
         }
 
-        QCOMPARE(boxes_.size(), 1);
-        QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
-        QCOMPARE(boxes_[0].text,
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(answerer_.boxes[0].text,
                  QStringLiteral("Не удалось сохранить таблицу операторов в файл «%1»: файл "
                                 "слишком велик.")
                      .arg(w.TablePath()));
-        QCOMPARE(boxes_[0].informativeText,
+        QCOMPARE(answerer_.boxes[0].informativeText,
                  QStringLiteral("Прежний файл остался без изменений. Повторите попытку "
                                 "(например, сняв ограничение на размер файлов) или закройте "
                                 "программу без сохранения: изменения таблицы будут потеряны."));
-        QCOMPARE(boxes_[0].defaultButton, QMessageBox::Retry);
+        QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::Retry);
         QCOMPARE(ReadFile(w.TablePath()), Table(3));
         QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"dat.fdf"});
@@ -1083,7 +1067,8 @@ private slots:
         QVERIFY(QDir().rename(w.ProgramPath(), w.ProgramPath() + QStringLiteral(".gone")));
         QStringList prompts;
         bool stillOpen = false;
-        w.form().SetSaveFailurePrompt([&](const QString& text) {
+        answerer_.onBox = [&](const velmora::MessageBoxSpec& content) {
+            const QString& text = content.text;
             prompts << text;
             // A real modal box, as the user would have it: the signals arrive while it waits.
             QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Discard);
@@ -1096,8 +1081,8 @@ private slots:
                 box.done(QMessageBox::Discard);
             });
             box.exec();
-            return false;
-        });
+            answerer_.answers << QMessageBox::Discard;
+        };
         ::kill(::getpid(), SIGTERM);
         QTRY_VERIFY(!w.form().isVisible());
         QVERIFY(stillOpen);
@@ -1305,10 +1290,7 @@ private slots:
     }
 
 private:
-    QStringList errors_;
-    QList<velmora::MessageBoxSpec> boxes_;        // every box asked, in order
-    QList<QMessageBox::StandardButton> answers_;  // the answers to give, then the default
-    std::function<void(const velmora::MessageBoxSpec&)> on_box_;  // runs inside the box
+    velmora::BoxAnswerer answerer_;
 };
 
 int main(int argc, char** argv) {

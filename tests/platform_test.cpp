@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "platform/boxes/errorbox.h"
+#include "platform/boxes/guarded.h"
 #include "platform/boxes/question.h"
 #include "platform/system/singleinstance.h"
 #include "platform/system/terminationsignals.h"
@@ -134,10 +135,7 @@ void PlatformTest::initTestCase() {
     WebView::SetProfileStoragePath(profile_dir_.filePath(QStringLiteral("profile")));
 }
 
-void PlatformTest::cleanupTestCase() {
-    WebView::SetProfileStoragePath(QString());
-    SetErrorBoxHook({});
-}
+void PlatformTest::cleanupTestCase() { WebView::SetProfileStoragePath(QString()); }
 
 // --- Web engine environment ------------------------------------------------------------------
 
@@ -222,8 +220,8 @@ void PlatformTest::errorBoxText() {
 }
 
 void PlatformTest::guardedRoutesExceptionsToHook() {
-    QStringList shown;
-    SetErrorBoxHook([&](const QString& text) { shown << text; });
+    BoxAnswerer answerer;
+    const QStringList& shown = answerer.errors;
 
     int stepsAfterThrow = 0;
     auto failing = Guarded(nullptr, [&] {
@@ -236,7 +234,6 @@ void PlatformTest::guardedRoutesExceptionsToHook() {
     int ran = 0;
     auto fine = Guarded(nullptr, [&] { ++ran; });
     fine();
-    SetErrorBoxHook({});
 
     QCOMPARE(shown, QStringList({QStringLiteral("Не удалось открыть адрес «x»."),
                                  ErrorBoxText(UnknownErrorText())}));
@@ -245,8 +242,8 @@ void PlatformTest::guardedRoutesExceptionsToHook() {
 }
 
 void PlatformTest::guardedPassesSignalArguments() {
-    QStringList shown;
-    SetErrorBoxHook([&](const QString& text) { shown << text; });
+    BoxAnswerer answerer;
+    const QStringList& shown = answerer.errors;
     QPushButton button;
     button.setCheckable(true);
     int plainCalls = 0;
@@ -259,7 +256,6 @@ void PlatformTest::guardedPassesSignalArguments() {
                      Guarded(&button, [&](bool checked) { checkedArgs << checked; }));
     button.click();
     button.click();
-    SetErrorBoxHook({});
 
     QCOMPARE(plainCalls, 2);
     QCOMPARE(checkedArgs, QList<bool>({true, false}));
@@ -1186,14 +1182,18 @@ void PlatformTest::webViewDownload() {
     server.setPage("/file", "velmora download\n",
                    {{"Content-Type", "application/octet-stream"},
                     {"Content-Disposition", "attachment; filename=\"velmora-test.txt\""}});
-    SetQuestionHook([](const Question&) { return true; });
+    // The question is answered yes; the notice after the download is the real box.
+    BoxAnswerer answerer;
+    answerer.answers << QMessageBox::Yes;
+    answerer.showReal = [](const MessageBoxSpec& content) {
+        return content.icon != QMessageBox::Question;
+    };
     WebView web;
     QVERIFY(!web.profile()->downloadPath().isEmpty());
     web.profile()->setDownloadPath(dir.path());
     QSignalSpy finished(&web, &WebView::downloadFinished);
     web.Navigate(U16(server.url("/file").toString()));
     QVERIFY(finished.wait(kLoadTimeoutMs));
-    SetQuestionHook({});
     const QString path = dir.filePath(QStringLiteral("velmora-test.txt"));
     QCOMPARE(finished.first().value(0).toString(), path);
     QCOMPARE(finished.first().value(1).toBool(), true);

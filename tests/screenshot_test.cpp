@@ -43,13 +43,15 @@ class ScreenshotTest : public QObject {
 
 private slots:
     void initTestCase() {
-        velmora::SetErrorBoxHook([](const QString& text) { qWarning() << "error box:" << text; });
+        WarnOfErrorBoxes();
         QVERIFY(program_.isValid() && profile_.isValid());
         velmora::WebView::SetProfileStoragePath(profile_.path());
         QVERIFY(velmora::CopyFolder(QStringLiteral(VELMORA_HTML_DIR), program_.filePath("html")));
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_SHIPPED_TABLE), program_.filePath("dat.fdf")));
         QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
     }
+
+    void cleanupTestCase() { velmora::SetMessageBoxHook({}); }
 
     void bothPages() {
         TMainForm form(std::filesystem::path(program_.path().toStdString()));
@@ -106,7 +108,6 @@ private slots:
             QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button11")),
                               Qt::LeftButton);
             QVERIFY(answered);
-            form.SetSaveFailurePrompt([](const QString&) { return false; });
         }
         {
             QTemporaryDir unread;
@@ -148,26 +149,26 @@ private slots:
     }
 
     void webViewBoxes() {
-        const auto save = [](QMessageBox* box, const char* name) {
+        const auto save = [](const std::unique_ptr<QMessageBox>& box, const char* name) {
             box->show();
-            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
             QVERIFY(
                 box->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/") + QLatin1String(name)));
-            delete box;
         };
-        QMessageBox* question = velmora::MakeQuestionBox(
+        const std::unique_ptr<QMessageBox> question = velmora::MakeMessageBox(
             nullptr,
-            velmora::DownloadGuard::SaveQuestion(
+            velmora::QuestionBox(velmora::DownloadGuard::SaveQuestion(
                 {QStringLiteral("Тарифы и условия отправки SMS.pdf"), 1572864,
-                 QStringLiteral("www.operator.example"), QStringLiteral("/home/user/Загрузки")}));
+                 QStringLiteral("www.operator.example"), QStringLiteral("/home/user/Загрузки")})));
         QCOMPARE(question->defaultButton()->text(), QStringLiteral("Отмена"));
         save(question, "download-question.png");
-        save(velmora::DownloadGuard::MakeNotice(
-                 nullptr, QStringLiteral("/home/user/Загрузки/Тарифы (1).pdf"), true),
+        save(velmora::MakeMessageBox(
+                 nullptr, velmora::DownloadGuard::Notice(
+                              QStringLiteral("/home/user/Загрузки/Тарифы (1).pdf"), true)),
              "download-notice.png");
-        QMessageBox* notifications = velmora::MakeQuestionBox(
-            nullptr, velmora::PermissionGuard::NotificationQuestion(
-                         QUrl(QStringLiteral("https://www.operator.example"))));
+        const std::unique_ptr<QMessageBox> notifications = velmora::MakeMessageBox(
+            nullptr, velmora::QuestionBox(velmora::PermissionGuard::NotificationQuestion(
+                         QUrl(QStringLiteral("https://www.operator.example")))));
         QCOMPARE(notifications->defaultButton()->text(), QStringLiteral("Запретить"));
         save(notifications, "notification-question.png");
     }
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(table.open(QIODevice::WriteOnly));
         table.write("Name|Link|\r\nScript|javascript:alert(document.cookie)|\r\n");
         table.close();
-        velmora::SetErrorBoxHook({});
+        velmora::SetMessageBoxHook({});
         TMainForm form(std::filesystem::path(program_.path().toStdString()));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -191,13 +192,23 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
         form.OperatorButton(1)->click();
-        velmora::SetErrorBoxHook(
-            [](const QString& message) { qWarning() << "error box:" << message; });
+        WarnOfErrorBoxes();
         QCOMPARE(text, velmora::ErrorBoxText(velmora::RefusedAddressText(
                            QStringLiteral("javascript:alert(document.cookie)"))));
     }
 
 private:
+    // An error box nobody expects is answered and reported instead of blocking the test; the
+    // window's other boxes are shown for real.
+    static void WarnOfErrorBoxes() {
+        velmora::SetMessageBoxHook([](const velmora::MessageBoxSpec& content)
+                                       -> std::optional<QMessageBox::StandardButton> {
+            if (!velmora::IsErrorBox(content)) return std::nullopt;
+            qWarning() << "error box:" << content.text;
+            return QMessageBox::Ok;
+        });
+    }
+
     // Waits for the next message box, saves its picture under name and presses answer.
     void AnswerNextBox(const QString& name, QMessageBox::StandardButton answer, bool* answered,
                        std::function<void()> before = {}) {

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "grid/text.h"
+#include "platform/boxes/errorbox.h"
 
 namespace velmora {
 
@@ -43,6 +44,31 @@ UrlSink::~UrlSink() { Release(); }
 void UrlSink::Release() {
     for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
     schemes_.clear();
+}
+
+BoxAnswerer::BoxAnswerer() {
+    SetMessageBoxHook(
+        [this](const MessageBoxSpec& content) -> std::optional<QMessageBox::StandardButton> {
+            if (showReal && showReal(content)) return std::nullopt;
+            // Error boxes have one answer, and take none of the queued ones.
+            if (IsErrorBox(content)) {
+                errors << content.text;
+                return QMessageBox::Ok;
+            }
+            boxes << content;
+            if (onBox) onBox(content);
+            return answers.isEmpty() ? DefaultAnswer(content) : answers.takeFirst();
+        });
+}
+
+BoxAnswerer::~BoxAnswerer() { SetMessageBoxHook({}); }
+
+void BoxAnswerer::Clear() {
+    boxes.clear();
+    errors.clear();
+    answers.clear();
+    onBox = nullptr;
+    showReal = nullptr;
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small helpers the Qt test programs share: pages for the test server, a program folder to
-// run the window from, a sink for the addresses handed to the system, and the window tests'
-// main().
+// run the window from, a sink for the addresses handed to the system, the answers to the
+// program's boxes, and the window tests' main().
 //
 //   Page("Два", "<p>Вторая</p>")
 //     -> <!DOCTYPE html><html><head><meta charset="utf-8"><title>Два</title></head>
@@ -11,9 +11,12 @@
 
 #include <sys/resource.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QStandardPaths>
 #include <QString>
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "platform/boxes/messagebox.h"
 #include "platform/system/webengineenv.h"
 
 namespace velmora {
@@ -60,6 +64,32 @@ public slots:
 
 private:
     QStringList schemes_;
+};
+
+// Answers every box the program shows while it lives, through the one box hook, so that no
+// test waits in a modal loop. An error box is recorded by its text in errors and answered OK;
+// every other box is recorded in boxes, onBox runs inside it, and it gets the next of answers,
+// or its default once they are used up.
+// Boxes that showReal accepts are shown for real instead, for a test that looks at them.
+//
+//   BoxAnswerer boxes;
+//   boxes.answers << QMessageBox::Yes;   // the first question is answered yes
+//   window.close();                      // boxes.boxes holds the questions asked meanwhile
+class BoxAnswerer {
+public:
+    BoxAnswerer();
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    // Forgets what was recorded, the answers left and the callbacks.
+    void Clear();
+
+    QList<MessageBoxSpec> boxes;                          // every box but the error boxes, in order
+    QStringList errors;                                   // the error boxes' texts, in order
+    QList<QMessageBox::StandardButton> answers;           // the answers to give, then the default
+    std::function<void(const MessageBoxSpec&)> onBox;     // runs inside each box it answers
+    std::function<bool(const MessageBoxSpec&)> showReal;  // true: show this box for real
 };
 
 // A limit on the size of the files the process writes, from construction until Lift() or

@@ -45,18 +45,26 @@ constexpr int kLoadTimeoutMs = 30000;
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 // Answers every question with the next of answers (refusing when they are used up) and keeps
-// what was asked.
+// what was asked; the program's other boxes (the notice after a download) are shown for real.
 struct QuestionRecorder {
+    BoxAnswerer boxes;
     QList<Question> asked;
     QList<bool> answers;
 
     QuestionRecorder() {
-        SetQuestionHook([this](const Question& q) {
+        boxes.showReal = [](const MessageBoxSpec& content) {
+            return content.icon != QMessageBox::Question;
+        };
+        boxes.onBox = [this](const MessageBoxSpec& content) {
+            Question q{content.caption, content.text, QString(), QString()};
+            for (const auto& [button, caption] : content.buttons) {
+                (button == QMessageBox::Yes ? q.acceptLabel : q.refuseLabel) = caption;
+            }
             asked.append(q);
-            return answers.isEmpty() ? false : answers.takeFirst();
-        });
+            boxes.answers << (!answers.isEmpty() && answers.takeFirst() ? QMessageBox::Yes
+                                                                        : QMessageBox::No);
+        };
     }
-    ~QuestionRecorder() { SetQuestionHook({}); }
 };
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {

@@ -48,7 +48,6 @@ class WindowE2eTest : public QObject {
 
 private slots:
     void initTestCase() {
-        velmora::SetErrorBoxHook([this](const QString& text) { errors_ << text; });
         QVERIFY(server_.isListening());
         server_.setPage(QStringLiteral("/one"),
                         Page("Один",
@@ -81,7 +80,6 @@ private slots:
                 .arg(leak);
         QVERIFY(velmora::WriteCp1251File(program_.filePath("dat.fdf"), table));
     }
-    void cleanupTestCase() { velmora::SetErrorBoxHook({}); }
 
     void startPageLoadsFromTheProgramFolder() {
         OpenWindow();
@@ -92,7 +90,7 @@ private slots:
         QCOMPARE(view->url(), QUrl::fromLocalFile(program_.filePath("html/msms.htm")));
         QTRY_VERIFY(view->title().startsWith(QStringLiteral("Velmora — ")));
         QCOMPARE(form_->windowTitle(), QStringLiteral("Velmora"));
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     void buttonsLoadTheirPages_data() {
@@ -151,7 +149,7 @@ private slots:
         QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b3"), server_.url("/echo")));
         QCOMPARE(server_.lastRequestHeader("/echo", "Cookie"), QByteArray("velmora_e2e=kept"));
         form_.reset();
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     void addressesThatAreNoWebPagesShowTheErrorBox_data() {
@@ -175,16 +173,16 @@ private slots:
         const QUrl start = QUrl::fromLocalFile(program_.filePath("html/msms.htm"));
         QTRY_COMPARE_WITH_TIMEOUT(view->url(), start, kLoadTimeoutMs);
         QTRY_VERIFY(view->title().startsWith(QStringLiteral("Velmora — ")));
-        errors_.clear();
+        answerer_.errors.clear();
 
         QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
-        QCOMPARE(errors_,
+        QCOMPARE(answerer_.errors,
                  QStringList({velmora::ErrorBoxText(velmora::RefusedAddressText(address))}));
-        errors_.clear();
+        answerer_.errors.clear();
         // A load started afterwards reaches the server after anything the refused one did.
         QVERIFY(LoadByClick(form_->findChild<QPushButton*>("b2"), server_.url("/two")));
         QCOMPARE(server_.requestCount("/leak"), 0);
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
     // What a logout or a shutdown sends: the window closes the normal way and saves the row
@@ -210,7 +208,7 @@ private slots:
         QVERIFY2(saved.endsWith("Signal|" + server_.url("/two").toEncoded() + "|\r\n"),
                  saved.constData());
         form_.reset();
-        QCOMPARE(errors_, QStringList());
+        QCOMPARE(answerer_.errors, QStringList());
     }
 
 private:
@@ -242,7 +240,7 @@ private:
     QTemporaryDir program_;
     QTemporaryDir profile_;
     std::unique_ptr<TMainForm> form_;
-    QStringList errors_;
+    velmora::BoxAnswerer answerer_;
 };
 
 int main(int argc, char** argv) { return velmora::RunWindowTest<WindowE2eTest>(argc, argv); }

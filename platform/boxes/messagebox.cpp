@@ -2,15 +2,23 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 
 namespace velmora {
 
 namespace {
 
-std::function<QMessageBox::StandardButton(const MessageBoxSpec&)>& Hook() {
-    static std::function<QMessageBox::StandardButton(const MessageBoxSpec&)> hook;
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
     return hook;
+}
+
+QMessageBox::StandardButton Answer(const QMessageBox& box, const MessageBoxSpec& content) {
+    QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton answer =
+        clicked != nullptr ? box.standardButton(clicked) : QMessageBox::NoButton;
+    return answer != QMessageBox::NoButton ? answer : DefaultAnswer(content);
 }
 
 }  // namespace
@@ -38,19 +46,46 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpe
     return box;
 }
 
-QMessageBox::StandardButton AskMessageBox(QWidget* parent, const MessageBoxSpec& content) {
-    if (Hook()) return Hook()(content);
-    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, content);
-    box->exec();
-    QAbstractButton* clicked = box->clickedButton();
-    const QMessageBox::StandardButton answer =
-        clicked != nullptr ? box->standardButton(clicked) : QMessageBox::NoButton;
-    if (answer != QMessageBox::NoButton) return answer;
+QMessageBox::StandardButton DefaultAnswer(const MessageBoxSpec& content) {
     return content.defaultButton != QMessageBox::NoButton ? content.defaultButton : QMessageBox::Ok;
 }
 
-void SetMessageBoxHook(std::function<QMessageBox::StandardButton(const MessageBoxSpec&)> hook) {
-    Hook() = std::move(hook);
+QMessageBox::StandardButton AskMessageBox(QWidget* parent, const MessageBoxSpec& content) {
+    if (Hook()) {
+        if (const std::optional<QMessageBox::StandardButton> answer = Hook()(content)) {
+            return *answer;
+        }
+    }
+    // The parent may go while the box waits (the window closed meanwhile), and the box with it.
+    QPointer<QMessageBox> box = MakeMessageBox(parent, content).release();
+    box->exec();
+    if (box.isNull()) return DefaultAnswer(content);
+    const QMessageBox::StandardButton answer = Answer(*box, content);
+    delete box;
+    return answer;
 }
+
+void OpenMessageBox(QWidget* parent, const MessageBoxSpec& content, QObject* context,
+                    std::function<void(QMessageBox::StandardButton)> answer, BoxModality modality) {
+    if (Hook()) {
+        if (const std::optional<QMessageBox::StandardButton> given = Hook()(content)) {
+            answer(*given);
+            return;
+        }
+    }
+    QMessageBox* box = MakeMessageBox(parent, content).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(
+        box, &QMessageBox::finished, context,
+        [box, content, answer = std::move(answer)](int) { answer(Answer(*box, content)); });
+    if (modality == BoxModality::kWindow) {
+        box->open();
+    } else {
+        box->setModal(false);
+        box->show();
+    }
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 }  // namespace velmora

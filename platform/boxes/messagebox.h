@@ -1,25 +1,30 @@
 #pragma once
 
-// The program's message boxes, built in one place so that every box has the same caption,
-// Russian button texts, plain-text texts and a default that Escape also answers. AskMessageBox
-// asks the window's questions and is answered by a hook in tests (no modal loop there); the
-// web view's questions (platform/question.h) and the error box build their boxes here too.
+// Every box the program shows: the window's notices and questions, the questions the web view
+// puts on a page's behalf (platform/boxes/question.h) and the error box
+// (platform/boxes/errorbox.h). Each is described by a MessageBoxSpec and shown here, so that
+// every box has the same caption, Russian button texts, plain-text texts and a default that
+// Escape also answers, and so that tests answer all of them through one hook:
 //
 //   MessageBoxSpec content{QMessageBox::Question, text, informative,
-//                       {{QMessageBox::Yes, "Заменить"}, {QMessageBox::No, "Не заменять"}},
-//                       QMessageBox::No};
+//                          {{QMessageBox::Yes, "Заменить"}, {QMessageBox::No, "Не заменять"}},
+//                          QMessageBox::No};
 //   if (AskMessageBox(window, content) == QMessageBox::Yes) ...
 //
-// Escape answers the default button, so that a box dismissed without reading it takes the
-// safe answer.
+// Escape answers the default button, and so does a box closed any other way without a button
+// press, so that a box dismissed without reading it takes the safe answer.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QMessageBox>
 #include <QString>
+
+class QObject;
+class QWidget;
 
 namespace velmora {
 
@@ -27,7 +32,7 @@ struct MessageBoxSpec {
     QMessageBox::Icon icon = QMessageBox::Information;
     QString text;
     QString informativeText;
-    // The buttons and their captions, in the order given.
+    // The buttons and their captions, in the order given (an empty caption keeps Qt's own).
     std::vector<std::pair<QMessageBox::StandardButton, QString>> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Empty: the application's display name, or "Velmora" when it has none.
@@ -36,14 +41,36 @@ struct MessageBoxSpec {
 
 // The box content describes, its text shown as plain text (texts carry file names and addresses,
 // which may look like markup); no buttons given -> one OK button. Not shown yet; the caller owns
-// it.
+// it. Tests use it to look at a real box; the program shows boxes through the calls below.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpec& content);
 
-// Shows the box modally and returns the button pressed (content.defaultButton when the box was
-// closed otherwise). While a hook is set, returns the hook's answer instead and shows nothing.
+// The answer a box gives when it was closed without a button press: its default button, or OK
+// when it has none.
+QMessageBox::StandardButton DefaultAnswer(const MessageBoxSpec& content);
+
+// Shows the box modally and returns the button pressed (DefaultAnswer when the box was closed
+// otherwise, also when parent went away meanwhile).
 QMessageBox::StandardButton AskMessageBox(QWidget* parent, const MessageBoxSpec& content);
 
-// Installs (or, with an empty function, removes) the hook that answers AskMessageBox.
-void SetMessageBoxHook(std::function<QMessageBox::StandardButton(const MessageBoxSpec&)> hook);
+// How a box shown without waiting relates to its parent's window.
+enum class BoxModality {
+    kWindow,  // blocks its parent's window until it is answered (a question)
+    kNone,    // the user may go on working and read it later (a notice)
+};
+
+// Shows the box without waiting; answer runs once, when it is closed, with the button pressed
+// (DefaultAnswer otherwise). Nothing runs when context is destroyed first.
+void OpenMessageBox(QWidget* parent, const MessageBoxSpec& content, QObject* context,
+                    std::function<void(QMessageBox::StandardButton)> answer,
+                    BoxModality modality = BoxModality::kWindow);
+
+// The one hook through which tests answer boxes without a modal loop: while it is set, every
+// AskMessageBox and OpenMessageBox (and so every question and error box) first calls it with the
+// box it would show. An answer is taken as the button pressed and nothing is shown
+// (OpenMessageBox then runs its answer at once); std::nullopt lets the real box be shown, for a
+// test that looks at the box itself. An empty function removes the hook.
+using MessageBoxHook =
+    std::function<std::optional<QMessageBox::StandardButton>(const MessageBoxSpec&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace velmora

@@ -6,12 +6,16 @@
 //
 //   Question{"Загрузка файла", "Сохранить …?", "Сохранить", "Отмена"}
 //     Enter, Esc or the window's close button -> false; only a press of "Сохранить" -> true
+//
+// The boxes are shown through platform/boxes/messagebox.h, so its hook answers them in tests
+// (QMessageBox::Yes for acceptLabel).
 
 #include <functional>
 
 #include <QString>
 
-class QMessageBox;
+#include "platform/boxes/messagebox.h"
+
 class QObject;
 class QWidget;
 
@@ -24,22 +28,16 @@ struct Question {
     QString refuseLabel;  // the default button ("Отмена", "Запретить")
 };
 
-// The box for question: the question icon, the two buttons, refuseLabel as default
-// and escape button. Not shown yet; the caller owns it (or its parent does).
-QMessageBox* MakeQuestionBox(QWidget* parent, const Question& question);
+// The box for question: the question icon, acceptLabel as QMessageBox::Yes and refuseLabel as
+// QMessageBox::No, the default and escape button.
+MessageBoxSpec QuestionBox(const Question& question);
 
-// Asks in a modal box and returns true only when the user pressed acceptLabel. With a hook set,
-// returns the hook's answer instead, without a box.
+// Asks in a modal box and returns true only when the user pressed acceptLabel.
 bool AskNow(QWidget* parent, const Question& question);
 
 // Asks without waiting: the box opens window-modal and answer runs once, when it is closed,
-// with true only for acceptLabel. Nothing runs when context is destroyed first. With a hook
-// set, answer runs at once with the hook's answer.
+// with true only for acceptLabel. Nothing runs when context is destroyed first.
 void AskLater(QWidget* parent, const Question& question, QObject* context,
               std::function<void(bool)> answer);
-
-// Replaces every box with hook (tests answer without a modal loop); an empty function restores
-// the boxes.
-void SetQuestionHook(std::function<bool(const Question&)> hook);
 
 }  // namespace velmora

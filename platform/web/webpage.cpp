@@ -54,16 +54,13 @@ void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
             .arg(error.url().host(), error.description());
     content.buttons = {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}};
     content.defaultButton = QMessageBox::No;
-    QMessageBox* box = MakeMessageBox(parent, content).release();
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [pending](int result) mutable {
-        if (result == QMessageBox::Yes) {
+    OpenMessageBox(parent, content, this, [pending](QMessageBox::StandardButton answer) mutable {
+        if (answer == QMessageBox::Yes) {
             pending.acceptCertificate();
         } else {
             pending.rejectCertificate();
         }
     });
-    box->open();
 }
 
 }  // namespace velmora

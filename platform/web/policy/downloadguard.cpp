@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 
@@ -157,28 +156,26 @@ QString DownloadGuard::NoticeText(const QString& path, bool ok) {
               : QStringLiteral("Не удалось загрузить файл %1").arg(native);
 }
 
-QMessageBox* DownloadGuard::MakeNotice(QWidget* parent, const QString& path, bool ok) {
-    auto* box = new QMessageBox(parent);
-    box->setIcon(ok ? QMessageBox::Information : QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Загрузка"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(NoticeText(path, ok));
-    if (ok) {
-        QPushButton* open =
-            box->addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
-        const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
-        connect(open, &QPushButton::clicked, box, [folder] { QDesktopServices::openUrl(folder); });
-    }
-    box->setDefaultButton(box->addButton(QMessageBox::Ok));
-    return box;
+MessageBoxSpec DownloadGuard::Notice(const QString& path, bool ok) {
+    MessageBoxSpec content;
+    content.icon = ok ? QMessageBox::Information : QMessageBox::Warning;
+    content.caption = QStringLiteral("Загрузка");
+    content.text = NoticeText(path, ok);
+    if (ok) content.buttons.emplace_back(QMessageBox::Open, QStringLiteral("Открыть папку"));
+    content.buttons.emplace_back(QMessageBox::Ok, QString());
+    content.defaultButton = QMessageBox::Ok;
+    return content;
 }
 
 void DownloadGuard::ShowNotice(const QString& path, bool ok) {
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
     // Not modal: the user may go on with the page and read the notice later.
-    QMessageBox* box = MakeNotice(owner_, path, ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    OpenMessageBox(
+        owner_, Notice(path, ok), this,
+        [folder](QMessageBox::StandardButton answer) {
+            if (answer == QMessageBox::Open) QDesktopServices::openUrl(folder);
+        },
+        BoxModality::kNone);
 }
 
 }  // namespace velmora

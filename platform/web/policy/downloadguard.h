@@ -20,7 +20,6 @@
 
 #include "platform/boxes/question.h"
 
-class QMessageBox;
 class QWebEngineDownloadRequest;
 class QWidget;
 
@@ -55,9 +54,9 @@ public:
     // The notice for a download that ended at path; ok is false when it failed or was
     // cancelled.
     static QString NoticeText(const QString& path, bool ok);
-    // The notice box, not shown yet: on success it has a button "Открыть папку" that opens the
-    // file's folder with the system's file manager (QDesktopServices).
-    static QMessageBox* MakeNotice(QWidget* parent, const QString& path, bool ok);
+    // The notice box: on success it has a button "Открыть папку" (QMessageBox::Open) that
+    // opens the file's folder with the system's file manager (QDesktopServices).
+    static MessageBoxSpec Notice(const QString& path, bool ok);
 
 signals:
     // A download the user agreed to has ended at path.
