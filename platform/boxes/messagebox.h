@@ -1,10 +1,10 @@
 #pragma once
 
-// Every box the program shows: the window's notices and questions, the questions the web view
-// puts on a page's behalf (platform/boxes/question.h) and the error box
-// (platform/boxes/errorbox.h). Each is described by a MessageBoxSpec and shown here, so that
-// every box has the same caption, Russian button texts, plain-text texts and a default that
-// Escape also answers, and so that tests answer all of them through one hook:
+// Every box the program shows: the window's notices and questions, the boxes a page causes
+// (questions, script dialogs; shown one at a time through platform/boxes/pagebox.h) and the
+// error box (platform/boxes/errorbox.h). Each is described by a MessageBoxSpec and shown here,
+// so that every box has the same caption, Russian button texts, plain-text texts and a default
+// that Escape also answers, and so that tests answer all of them through one hook:
 //
 //   MessageBoxSpec content{QMessageBox::Question, text, informative,
 //                          {{QMessageBox::Yes, "Заменить"}, {QMessageBox::No, "Не заменять"}},
@@ -75,7 +75,8 @@ BoxAnswer DefaultBoxAnswer(const MessageBoxSpec& content);
 BoxAnswer AnswerOf(const QMessageBox& box, const MessageBoxSpec& content);
 
 // The hook's answer for content (see SetMessageBoxHook); std::nullopt when no hook is set or it
-// lets the real box be shown. For callers that show boxes of their own making.
+// lets the real box be shown. For callers that show boxes of their own making
+// (platform/boxes/pagebox.h).
 std::optional<BoxAnswer> HookAnswer(const MessageBoxSpec& content);
 
 // Shows the box modally and returns the button pressed (DefaultAnswer when the box was closed

@@ -2,19 +2,22 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+
+#include "platform/boxes/pagebox.h"
 
 namespace velmora {
 
 PopupWindow::PopupWindow(QWebEngineProfile* profile, WebPage::PopupFactory openPopup,
                          QWidget* parent)
     : QWidget(parent, Qt::Window), view_(new QWebEngineView(this)) {
-    setAttribute(Qt::WA_DeleteOnClose);
     page_ = new WebPage(profile, std::move(openPopup), view_);
     view_->setPage(page_);
+    page_->WatchUserInput(view_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -39,6 +42,13 @@ void PopupWindow::ApplyRequestedGeometry(const QRect& geometry) {
         move(std::max(avail.left(), std::min(geometry.x(), avail.left() + avail.width() - w)),
              std::max(avail.top(), std::min(geometry.y(), avail.top() + avail.height() - h)));
     }
+}
+
+void PopupWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // A page's box may wait in the engine's call for this window's page: the page outlives it.
+    DeleteOutsidePageBoxes(this);
 }
 
 }  // namespace velmora

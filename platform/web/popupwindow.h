@@ -4,6 +4,7 @@
 
 #include "platform/web/webpage.h"
 
+class QCloseEvent;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -11,7 +12,8 @@ namespace velmora {
 
 // The small top-level window in which a script's pop-up (window.open with features) opens.
 // It shows the page's title as its caption, takes the size the script asks for, and closes
-// (deleting itself) when the script calls window.close() or the user closes it.
+// when the script calls window.close() or the user closes it, and is deleted once no page's box
+// waits in it (platform/boxes/pagebox.h).
 class PopupWindow : public QWidget {
     Q_OBJECT
 
@@ -23,6 +25,9 @@ public:
 
     QWebEngineView* view() const { return view_; }
     WebPage* page() const { return page_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ApplyRequestedGeometry(const QRect& geometry);

@@ -67,6 +67,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
         profile_.get(), [this] { return OpenPopup(); }, view_);
     page_->setAudioMuted(false);
     view_->setPage(page_);
+    page_->WatchUserInput(view_);
     InstallSmsCounter(profile_.get());
     new TranslitAction(view_);
 

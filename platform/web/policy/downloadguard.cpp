@@ -1,5 +1,7 @@
 #include "platform/web/policy/downloadguard.h"
 
+#include <optional>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,10 @@
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/boxes/pagebox.h"
+#include "platform/web/webpage.h"
 
 namespace velmora {
 
@@ -60,7 +66,8 @@ DownloadGuard::~DownloadGuard() = default;
 
 void DownloadGuard::Handle(QWebEngineDownloadRequest* download, const QString& folder) {
     if (download->state() != QWebEngineDownloadRequest::DownloadRequested) return;
-    if (asking_) {
+    const QPointer<WebPage> page = qobject_cast<WebPage*>(download->page());
+    if (!page.isNull() && page->DownloadQuestionsHeld()) {
         download->cancel();
         return;
     }
@@ -70,17 +77,22 @@ void DownloadGuard::Handle(QWebEngineDownloadRequest* download, const QString& f
     if (suggested.isEmpty()) suggested = QFileInfo(download->downloadFileName()).fileName();
     if (suggested.isEmpty()) suggested = QStringLiteral("download");
 
-    asking_ = true;
+    QWidget* parent =
+        download->page() != nullptr ? QWebEngineView::forPage(download->page()) : nullptr;
     const QPointer<DownloadGuard> alive(this);
     const QPointer<QWebEngineDownloadRequest> pending(download);
-    const bool agreed = AskNow(
-        owner_, SaveQuestion(Offer{suggested, download->totalBytes(), SiteOf(download), dir}));
+    const std::optional<BoxAnswer> answer = AskForPage(
+        parent != nullptr ? parent : owner_,
+        QuestionBox(SaveQuestion(Offer{suggested, download->totalBytes(), SiteOf(download), dir})));
     // The question waits in a loop of its own: the view or the request may be gone by now.
-    if (alive.isNull()) return;
-    asking_ = false;
-    if (pending.isNull()) return;
-    if (!agreed) {
+    if (alive.isNull() || pending.isNull()) return;
+    if (!answer.has_value()) {  // another page's box is open
         download->cancel();
+        return;
+    }
+    if (answer->button != QMessageBox::Yes) {
+        download->cancel();
+        if (!page.isNull()) page->HoldDownloadQuestions();
         return;
     }
 

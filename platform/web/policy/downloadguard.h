@@ -11,9 +11,12 @@
 //   "README" taken                                         -> "README (1)"
 //   a dangling symbolic link or a folder named "a.txt"     -> taken as well: "a (1).txt"
 //
-// The chosen name is created empty at once, so two downloads never share it. While one
-// question is open, further downloads are refused without a question (a page cannot pile up
-// boxes). When a download has ended the user gets a notice that can open the folder.
+// The chosen name is created empty at once, so two downloads never share it. The question is a
+// page's box (platform/boxes/pagebox.h): while any page's box is open, further downloads are
+// refused without a question. A page whose download the user refused gets no further question
+// until the user clicks or types in it or the program opens another address in it (WebPage);
+// its downloads are refused meanwhile. When a download has ended the user gets a notice that
+// can open the folder.
 
 #include <QObject>
 #include <QString>
@@ -66,7 +69,6 @@ private:
     void ShowNotice(const QString& path, bool ok);
 
     QWidget* owner_;
-    bool asking_ = false;
 };
 
 }  // namespace velmora
