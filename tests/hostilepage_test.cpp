@@ -1,6 +1,6 @@
 // What a hostile page tries, in the real web view on pages served on 127.0.0.1, with the program's
-// page script: floods of questions and script dialogs; and the main window closing, its table
-// saved, while a page's box is open.
+// page script: downloads that name places outside the download folder, floods of questions and
+// script dialogs; and the main window closing, its table saved, while a page's box is open.
 
 #include <signal.h>
 #include <unistd.h>
@@ -96,6 +96,9 @@ QMessageBox* ShownBox() {
     return nullptr;
 }
 
+// A percent-encoded UTF-8 name for filename*=.
+QByteArray Encoded(const QString& name) { return QUrl::toPercentEncoding(name); }
+
 }  // namespace
 
 class HostilePageTest : public QObject {
@@ -105,6 +108,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void downloadStaysInItsFolder_data();
+    void downloadStaysInItsFolder();
     void downloadFloodAsksOnce();
     void oneQuestionAtATime();
     void dialogFloodStopsAtTheUsersWord();
@@ -132,6 +137,97 @@ void HostilePageTest::initTestCase() {
 void HostilePageTest::cleanupTestCase() {
     SetDataDirOverride(QString());
     WebView::SetProfileStoragePath(QString());
+}
+
+// --- Downloads -------------------------------------------------------------------------------
+
+void HostilePageTest::downloadStaysInItsFolder_data() {
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("saved");      // empty: see the long names below
+    QTest::addColumn<QString>("elsewhere");  // an absolute path that must not appear
+    const QString outside = QStringLiteral("/tmp/velmora-hostile-%1").arg(::getpid());
+    QTest::newRow("up into the home folder")
+        << QByteArray("attachment; filename=\"../.config/autostart/x.desktop\"")
+        << QStringLiteral("x.desktop") << QString();
+    QTest::newRow("absolute path")
+        << "attachment; filename=\"" + outside.toUtf8() + '"' << outside.mid(5) << outside;
+    QTest::newRow("backslashes") << QByteArray("attachment; filename=\"..\\\\..\\\\x\"")
+                                 << QStringLiteral("x") << QString();
+    QTest::newRow("encoded slashes") << QByteArray("attachment; filename*=UTF-8''..%2F..%2Fy.txt")
+                                     << QStringLiteral("y.txt") << QString();
+    QTest::newRow("control characters")
+        << QByteArray("attachment; filename*=UTF-8''a%01b%0Ac%1B%5B31mred.txt")
+        << QStringLiteral("abc[31mred.txt") << QString();
+    QTest::newRow("direction turned round")
+        << QByteArray("attachment; filename*=UTF-8''report%E2%80%AEtxt.exe")
+        << QStringLiteral("reporttxt.exe") << QString();
+    QTest::newRow("hidden file") << QByteArray("attachment; filename=\".profile\"")
+                                 << QStringLiteral("profile") << QString();
+    // 296 bytes of two-byte letters: cut on a letter, the extension kept.
+    QTest::newRow("300 bytes of Cyrillic")
+        << "attachment; filename*=UTF-8''" + Encoded(QString(146, u'д') + ".txt") << QString()
+        << QString();
+    // One byte in front: a cut at a byte count would fall inside a letter.
+    QTest::newRow("cut between a letter's bytes")
+        << "attachment; filename*=UTF-8''" + Encoded(u'a' + QString(150, u'д') + ".txt")
+        << QString() << QString();
+}
+
+void HostilePageTest::downloadStaysInItsFolder() {
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, saved);
+    QFETCH(QString, elsewhere);
+    // root/downloads is the download folder; nothing may appear beside it.
+    QTemporaryDir root;
+    const QString downloads = root.filePath("downloads");
+    const QString sibling = root.filePath("sibling");
+    QVERIFY(QDir().mkpath(downloads) && QDir().mkpath(sibling));
+    const QString path = QStringLiteral("/download-%1").arg(QTest::currentDataTag());
+    server_.setPage(
+        path, "hostile\n",
+        {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", disposition}});
+
+    BoxAnswerer boxes;
+    boxes.answers << QMessageBox::Yes;
+    WebView web;
+    QCOMPARE(web.profile()->downloadPath(),
+             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    web.profile()->setDownloadPath(downloads);
+    QSignalSpy finished(&web, &WebView::downloadFinished);
+    web.Navigate(U16(server_.url(path).toString()));
+    QVERIFY(finished.wait(kLoadTimeoutMs));
+    QCOMPARE(finished.first().value(1).toBool(), true);
+
+    const QFileInfo file(finished.first().value(0).toString());
+    QCOMPARE(file.absolutePath(), downloads);
+    const QString name = file.fileName();
+    if (!saved.isEmpty()) {
+        QCOMPARE(name, saved);
+    } else {
+        // Within the limit, with room for a number (" (9999)") and the engine's ".crdownload";
+        // whole letters, the extension kept.
+        const QByteArray bytes = QFile::encodeName(name);
+        QVERIFY2(bytes.size() <= NAME_MAX - 18 && bytes.size() >= NAME_MAX - 18 - 2,
+                 bytes.constData());
+        QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+        QVERIFY(!name.contains(QChar::ReplacementCharacter));
+        QVERIFY(name.endsWith(QStringLiteral("дд.txt")));
+    }
+    QCOMPARE(ReadFile(file.filePath()), QByteArray("hostile\n"));
+    QCOMPARE(Entries(root.path()), QStringList({"downloads", "sibling"}));
+    QCOMPARE(Entries(downloads), QStringList({name}));
+    QCOMPARE(Entries(sibling), QStringList());
+    if (!elsewhere.isEmpty()) QVERIFY(!QFileInfo::exists(elsewhere));
+
+    // The question named the file as it was saved and the folder it went to.
+    QVERIFY(!boxes.boxes.isEmpty());
+    const MessageBoxSpec& question = boxes.boxes.first();
+    QCOMPARE(question.caption, QStringLiteral("Загрузка файла"));
+    QVERIFY2(question.text.contains(u'«' + name + u'»'), qPrintable(question.text));
+    QVERIFY2(
+        question.text.contains(
+            QStringLiteral("Сохранить его в папку %1?").arg(QDir::toNativeSeparators(downloads))),
+        qPrintable(question.text));
 }
 
 // --- One question at a time, never a flood --------------------------------------------------
