@@ -1,6 +1,7 @@
 // What a hostile page tries, in the real web view on pages served on 127.0.0.1, with the program's
 // page script: downloads that name places outside the download folder, floods of questions and
-// script dialogs; and the main window closing, its table saved, while a page's box is open.
+// script dialogs, a pop-up that passes for the program; and the main window closing, its table
+// saved, while a page's box is open.
 
 #include <signal.h>
 #include <unistd.h>
@@ -116,6 +117,7 @@ private slots:
     void scriptDialogsAnswerInRussian();
     void windowClosesOverAPageBox_data();
     void windowClosesOverAPageBox();
+    void popupShowsWhereItComesFrom();
 
 private:
     TestHttpServer server_;
@@ -509,6 +511,65 @@ void HostilePageTest::windowClosesOverAPageBox() {
     QVERIFY2(saved.endsWith("|close.example|\r\n"), saved.constData());
     form.reset();
     QCOMPARE(boxes.errors, QStringList());
+}
+
+// --- Pop-ups ---------------------------------------------------------------------------------
+
+void HostilePageTest::popupShowsWhereItComesFrom() {
+    // The first press opens a window as large as can be, at the corner, titled like the
+    // program; the second a blank one that the opener titles so.
+    server_.setPage("/opener",
+                    Page("0",
+                         "<script>let presses = 0;"
+                         "document.addEventListener('click', () => {"
+                         "  if (++presses == 1) {"
+                         "    open('/disguise', '', 'width=5000,height=5000,left=0,top=0');"
+                         "  } else if (presses == 2) {"
+                         "    const w = open('', '', 'width=300,height=200');"
+                         "    w.document.title = 'Velmora'; }"
+                         "  document.title = presses; });</script>",
+                         "style=\"margin:0;height:100vh\""));
+    server_.setPage("/disguise",
+                    "<!DOCTYPE html><html><head><title>Velmora</title></head>"
+                    "<body>Velmora</body></html>");
+    WebView web;
+    web.resize(400, 300);
+    web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
+    QSignalSpy popups(&web, &WebView::popupOpened);
+    QVERIFY(LoadAndWait(web, server_.url("/opener")));
+    QVERIFY(PressUntil(web.view(), [&] { return popups.count() == 1; }));
+    QPointer<PopupWindow> popup = popups.first().value(0).value<PopupWindow*>();
+    const QUrl disguise = server_.url("/disguise");
+    QTRY_COMPARE_WITH_TIMEOUT(popup->page()->title(), QStringLiteral("Velmora"), kLoadTimeoutMs);
+    QCOMPARE(popup->windowTitle(), QStringLiteral("127.0.0.1:%1 — Velmora").arg(server_.port()));
+    QCOMPARE(popup->addressLine()->text(), disguise.toString());
+    QVERIFY(popup->addressLine()->isReadOnly());
+    QVERIFY(popup->addressLine()->isVisible());
+
+    // Never beyond the screen's available area, whatever the page asks.
+    const QRect area = web.screen()->availableGeometry();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY2(area.contains(popup->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(popup->x())
+                                                                   .arg(popup->y())
+                                                                   .arg(popup->width())
+                                                                   .arg(popup->height())));
+    QSignalSpy asked(popup->page(), &QWebEnginePage::geometryChangeRequested);
+    for (const char* move : {"moveTo(-3000, -3000); resizeTo(9000, 9000);",
+                             "resizeTo(100000, 50); moveTo(1e6, 1e6);"}) {
+        const int before = asked.count();
+        RunScript(popup->page(), QString::fromLatin1(move));
+        QTRY_VERIFY_WITH_TIMEOUT(asked.count() >= before + 2, kLoadTimeoutMs);
+        QVERIFY2(area.contains(popup->frameGeometry()), move);
+    }
+
+    // A blank window has no host: its caption says so before the page's title.
+    QVERIFY(PressUntil(web.view(), [&] { return popups.count() == 2; }));
+    auto* blank = popups.at(1).value(0).value<PopupWindow*>();
+    QTRY_COMPARE_WITH_TIMEOUT(blank->windowTitle(), QStringLiteral("about:blank — Velmora"),
+                              kLoadTimeoutMs);
+    QCOMPARE(blank->addressLine()->text(), QStringLiteral("about:blank"));
 }
 
 }  // namespace velmora

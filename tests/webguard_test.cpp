@@ -375,7 +375,8 @@ void WebGuardTest::popupNeedsAClick() {
         QCOMPARE(url.query(), QStringLiteral("%1-0").arg(i + 1));
     }
     auto* first = popups.first().value(0).value<PopupWindow*>();
-    QTRY_COMPARE(first->windowTitle(), QStringLiteral("popup"));
+    QTRY_COMPARE(first->windowTitle(),
+                 PopupWindow::Caption(server_.url("/popup"), QStringLiteral("popup")));
 
     // A window closed makes room for the next press.
     first->close();
