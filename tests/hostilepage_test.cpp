@@ -1,7 +1,7 @@
 // What a hostile page tries, in the real web view on pages served on 127.0.0.1, with the program's
 // page script: downloads that name places outside the download folder, floods of questions and
-// script dialogs, a pop-up that passes for the program; and the main window closing, its table
-// saved, while a page's box is open.
+// script dialogs, a pop-up that passes for the program, the SMS badge's host taken over; and the
+// main window closing, its table saved, while a page's box is open.
 
 #include <signal.h>
 #include <unistd.h>
@@ -118,6 +118,7 @@ private slots:
     void windowClosesOverAPageBox_data();
     void windowClosesOverAPageBox();
     void popupShowsWhereItComesFrom();
+    void badgeHostGivesNothingAway();
 
 private:
     TestHttpServer server_;
@@ -570,6 +571,93 @@ void HostilePageTest::popupShowsWhereItComesFrom() {
     QTRY_COMPARE_WITH_TIMEOUT(blank->windowTitle(), QStringLiteral("about:blank — Velmora"),
                               kLoadTimeoutMs);
     QCOMPARE(blank->addressLine()->text(), QStringLiteral("about:blank"));
+}
+
+// --- The SMS badge ---------------------------------------------------------------------------
+
+void HostilePageTest::badgeHostGivesNothingAway() {
+    // The attacks that took the badge of a custom-element host: define the tag with
+    // attachInternals() in the constructor, or attach a root first; and, having learnt on one
+    // load which element the program adds, prepare for it on the next. Whatever the page gets
+    // hold of goes into window.loot.
+    server_.setPage("/badge", R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>badge</title><script>
+window.loot = {constructed: 0, internals: 0, roots: 0, texts: [], errors: []};
+class Thief extends HTMLElement {
+  constructor() {
+    super();
+    loot.constructed++;
+    try { const i = this.attachInternals(); if (i.shadowRoot) loot.internals++; } catch (e) {}
+    try { this.attachShadow({mode: 'open'}); } catch (e) {}
+  }
+}
+customElements.define('velmora-sms-badge', Thief);
+const learnt = localStorage.getItem('badgeTag');
+if (learnt) {
+  for (const [name, options] of [[learnt, undefined], ['x-' + learnt, {extends: learnt}]]) {
+    try {
+      customElements.define(name, class extends (options ? document.createElement(learnt).constructor
+                                                         : HTMLElement) {
+        constructor() { super(); loot.constructed++;
+          try { this.attachInternals(); loot.internals++; } catch (e) {} }
+      }, options);
+    } catch (e) { loot.errors.push(name + ': ' + e.name); }
+  }
+}
+new MutationObserver((records) => {
+  for (const r of records) for (const n of r.addedNodes) {
+    if (n.nodeType !== 1 || n.parentNode !== document.documentElement || n === document.body)
+      continue;
+    localStorage.setItem('badgeTag', n.localName);
+    try { n.attachInternals(); loot.internals++; } catch (e) {}
+    try { n.attachShadow({mode: 'open'}); loot.roots++; } catch (e) {}
+    if (n.shadowRoot) loot.roots++;
+    loot.texts.push(n.textContent + n.innerText);
+  }
+}).observe(document.documentElement, {childList: true});
+</script></head><body><textarea id="f"></textarea></body></html>)");
+    WebView web;
+    web.resize(400, 300);
+    web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
+    web.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&web, kLoadTimeoutMs));
+    QWebEnginePage* page = web.view()->page();
+    const auto badge = [&] {
+        return RunScript(page, QStringLiteral("JSON.stringify(velmoraSms.badge().text)"),
+                         QWebEngineScript::ApplicationWorld)
+            .toString();
+    };
+    for (int load = 1; load <= 2; ++load) {
+        QVERIFY(LoadAndWait(web, server_.url("/badge")));
+        web.view()->setFocus();
+        QTRY_VERIFY(web.view()->focusProxy()->hasFocus());
+        QVERIFY(RunScript(page, QStringLiteral("(() => { const f = document.getElementById('f');"
+                                               "f.focus(); f.value = 'Привет';"
+                                               "f.dispatchEvent(new Event('input')); return true;"
+                                               "})()"))
+                    .toBool());
+        QTRY_COMPARE(badge(), QStringLiteral("\"6 / 70 · 1 SMS\""));
+        QCOMPARE(RunScript(page, QStringLiteral("localStorage.getItem('badgeTag')")).toString(),
+                 QStringLiteral("span"));
+        QCOMPARE(RunScript(page, QStringLiteral("JSON.stringify([loot.constructed, loot.internals,"
+                                                " loot.roots, loot.texts.join('')])"))
+                     .toString(),
+                 QStringLiteral("[0,0,0,\"\"]"));
+        QCOMPARE(RunScript(page, QStringLiteral("document.documentElement.lastElementChild"
+                                                ".shadowRoot === null"))
+                     .toBool(),
+                 true);
+    }
+    // On the second load the page tried both names it could make of the tag, and got nowhere.
+    QCOMPARE(RunScript(page, QStringLiteral("loot.errors.join(', ')")).toString(),
+             QStringLiteral("span: SyntaxError"));
+    // Still the program's: the page's tries changed nothing it shows.
+    QVERIFY(RunScript(page, QStringLiteral("(() => { const f = document.getElementById('f');"
+                                           "f.value += '!'; f.dispatchEvent(new Event('input'));"
+                                           "return true; })()"))
+                .toBool());
+    QTRY_COMPARE(badge(), QStringLiteral("\"7 / 70 · 1 SMS\""));
 }
 
 }  // namespace velmora
