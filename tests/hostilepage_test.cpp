@@ -1,7 +1,8 @@
-// What a hostile page tries, in the real web view on pages served on 127.0.0.1, with the program's
-// page script: downloads that name places outside the download folder, floods of questions and
-// script dialogs, a pop-up that passes for the program, the SMS badge's host taken over; and the
-// main window closing, its table saved, while a page's box is open.
+// What a hostile page tries, in the real web view on pages served on 127.0.0.1, with the
+// program's page script: downloads that name places outside the download folder, floods of
+// questions and script dialogs, a pop-up that passes for the program, the SMS badge's host taken
+// over, the program's own resources fetched; and the main window closing, its table saved, while
+// a page's box is open.
 
 #include <signal.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "platform/boxes/pagebox.h"
 #include "platform/system/datadir.h"
 #include "platform/system/terminationsignals.h"
+#include "platform/web/policy/requestguard.h"
 #include "platform/web/policy/scriptdialogs.h"
 #include "platform/web/popupwindow.h"
 #include "platform/web/smscounter.h"
@@ -119,6 +121,9 @@ private slots:
     void windowClosesOverAPageBox();
     void popupShowsWhereItComesFrom();
     void badgeHostGivesNothingAway();
+    void pageMayFetch_data();
+    void pageMayFetch();
+    void programResourcesRefusedToPages();
 
 private:
     TestHttpServer server_;
@@ -658,6 +663,77 @@ new MutationObserver((records) => {
                                            "return true; })()"))
                 .toBool());
     QTRY_COMPARE(badge(), QStringLiteral("\"7 / 70 · 1 SMS\""));
+}
+
+// --- The program's own resources -------------------------------------------------------------
+
+void HostilePageTest::pageMayFetch_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("initiator");  // empty: the engine names none
+    QTest::addColumn<QString>("firstParty");
+    QTest::addColumn<bool>("allowed");
+    const QString site = QStringLiteral("http://sms.example/send");
+    const QString local = QStringLiteral("file:///usr/share/velmora/html/msms.htm");
+    const QString icon = QStringLiteral("qrc:/icons/velmora-16.png");
+    QTest::newRow("icon for a site") << icon << "http://sms.example/" << site << false;
+    QTest::newRow("other case") << "QRC:/icons/velmora-16.png"
+                                << "https://sms.example/" << site << false;
+    QTest::newRow("for a frame without origin in a site") << icon << QString() << site << false;
+    QTest::newRow("for a site's frame in a local page")
+        << icon << "http://sms.example/" << local << false;
+    QTest::newRow("for a local page") << icon << QString() << local << true;
+    QTest::newRow("for a local page that names itself") << icon << "file:///" << local << true;
+    QTest::newRow("the web for a site") << "https://cdn.example/x.png"
+                                        << "http://sms.example/" << site << true;
+    QTest::newRow("the web for the program's load") << site << QString() << site << true;
+}
+
+void HostilePageTest::pageMayFetch() {
+    QFETCH(QString, url);
+    QFETCH(QString, initiator);
+    QFETCH(QString, firstParty);
+    QFETCH(bool, allowed);
+    QCOMPARE(PageMayFetch(QUrl(url), QUrl(initiator), QUrl(firstParty)), allowed);
+}
+
+void HostilePageTest::programResourcesRefusedToPages() {
+    // An image and a script of this program's resources (compiled into the test): the title
+    // says which of them the page got.
+    const QByteArray probe =
+        "<!DOCTYPE html><html><head><title>probe</title><script>const seen = [];"
+        "function done(what) { seen.push(what);"
+        "  if (seen.length == 2) document.title = seen.sort().join(', '); }</script></head><body>"
+        "<img src='qrc:/velmora-test/probe.svg' onload=\"done('img')\""
+        " onerror=\"done('no img')\">"
+        "<script src='qrc:/velmora-test/probe.js'></script>"
+        "<script>done(window.qrcProbe ? 'script' : 'no script');</script></body></html>";
+    server_.setPage("/probe", probe);
+    QVERIFY(QFile::exists(QStringLiteral(":/velmora-test/probe.js")));
+    const auto titleOf = [](QWebEngineView* view) {
+        (void)QTest::qWaitFor([&] { return view->title().contains(u','); }, kLoadTimeoutMs);
+        return view->title();
+    };
+
+    // Where the engine serves them to any page: the probe can tell.
+    {
+        QWebEngineProfile bare;
+        QWebEngineView view;
+        view.setPage(new QWebEnginePage(&bare, &view));
+        view.load(server_.url("/probe"));
+        QCOMPARE(titleOf(&view), QStringLiteral("img, script"));
+    }
+    WebView web;
+    QVERIFY(LoadAndWait(web, server_.url("/probe")));
+    QCOMPARE(titleOf(web.view()), QStringLiteral("no img, no script"));
+
+    // The program's own local page keeps them.
+    QTemporaryDir local;
+    QFile file(local.filePath("probe.htm"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(probe) == probe.size());
+    file.close();
+    web.OpenLocalPage(U16(file.fileName()));
+    QTRY_COMPARE_WITH_TIMEOUT(web.view()->title(), QStringLiteral("img, script"), kLoadTimeoutMs);
+    QCOMPARE(web.view()->url(), QUrl::fromLocalFile(file.fileName()));
 }
 
 }  // namespace velmora
