@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ProgramIcon());
 
     velmora::SingleInstance instance;
-    if (!instance.TryLock()) {
+    const bool locked = instance.TryLock();
+    if (!locked && instance.HeldElsewhere()) {
         velmora::MessageBoxSpec notice;
         notice.text = QStringLiteral("Velmora уже запущена.");
         velmora::AskMessageBox(nullptr, notice);
@@ -55,5 +57,12 @@ int main(int argc, char** argv) {
     velmora::TMainForm form(ToPath(files.dataDir), ToPath(files.tablePath));
     velmora::CloseOnTerminationSignals(&form);
     form.show();
+    if (!locked) {
+        // No lock could be made: the program runs all the same, and says so over its window.
+        QTimer::singleShot(0, &form, [&form, &instance] {
+            velmora::AskMessageBox(&form, velmora::SingleInstance::UnavailableNotice(
+                                              instance.Directory(), instance.Failure()));
+        });
+    }
     return QApplication::exec();
 }

@@ -295,13 +295,13 @@ void SmsCounterTest::badgeSurvivesHostilePage() {
                              kLoadTimeoutMs);
 
     // The page's observer did put its style on the badge's element, to no effect.
-    QCOMPARE(Run(QStringLiteral("document.querySelector('velmora-sms-badge')"
+    QCOMPARE(Run(QStringLiteral("document.documentElement.lastElementChild"
                                 ".getAttribute('style')"))
                  .toString(),
              QStringLiteral("display: none !important"));
     // The page caught no shadow root and cannot read the badge.
     QCOMPARE(Run(QStringLiteral("window.stolen.length")).toInt(), 0);
-    QCOMPARE(Run(QStringLiteral("document.querySelector('velmora-sms-badge').shadowRoot"
+    QCOMPARE(Run(QStringLiteral("document.documentElement.lastElementChild.shadowRoot"
                                 " === null"))
                  .toBool(),
              true);
@@ -335,8 +335,9 @@ void SmsCounterTest::badgeLeavesFieldAndLayoutAlone() {
 
     Run(QStringLiteral("document.getElementById('f').blur()"));
     QTRY_VERIFY(!Badge().value("shown").toBool());
-    QCOMPARE(Run(QStringLiteral("document.querySelector('velmora-sms-badge') === null")).toBool(),
-             true);
+    QCOMPARE(
+        Run(QStringLiteral("document.documentElement.lastElementChild === document.body")).toBool(),
+        true);
     QCOMPARE(Run(layout).toString(), before);
 
     // Back on focus, with the same count.

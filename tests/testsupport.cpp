@@ -47,18 +47,17 @@ void UrlSink::Release() {
 }
 
 BoxAnswerer::BoxAnswerer() {
-    SetMessageBoxHook(
-        [this](const MessageBoxSpec& content) -> std::optional<QMessageBox::StandardButton> {
-            if (showReal && showReal(content)) return std::nullopt;
-            // Error boxes have one answer, and take none of the queued ones.
-            if (IsErrorBox(content)) {
-                errors << content.text;
-                return QMessageBox::Ok;
-            }
-            boxes << content;
-            if (onBox) onBox(content);
-            return answers.isEmpty() ? DefaultAnswer(content) : answers.takeFirst();
-        });
+    SetMessageBoxHook([this](const MessageBoxSpec& content) -> std::optional<BoxAnswer> {
+        if (showReal && showReal(content)) return std::nullopt;
+        // Error boxes have one answer, and take none of the queued ones.
+        if (IsErrorBox(content)) {
+            errors << content.text;
+            return QMessageBox::Ok;
+        }
+        boxes << content;
+        if (onBox) onBox(content);
+        return answers.isEmpty() ? DefaultBoxAnswer(content) : answers.takeFirst();
+    });
 }
 
 BoxAnswerer::~BoxAnswerer() { SetMessageBoxHook({}); }

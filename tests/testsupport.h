@@ -69,11 +69,13 @@ private:
 // Answers every box the program shows while it lives, through the one box hook, so that no
 // test waits in a modal loop. An error box is recorded by its text in errors and answered OK;
 // every other box is recorded in boxes, onBox runs inside it, and it gets the next of answers,
-// or its default once they are used up.
+// or its default once they are used up (DefaultBoxAnswer: the check box unchecked, a prompt's
+// text as it was). An answer may tick the box's check box and type into its input line.
 // Boxes that showReal accepts are shown for real instead, for a test that looks at them.
 //
 //   BoxAnswerer boxes;
 //   boxes.answers << QMessageBox::Yes;   // the first question is answered yes
+//   boxes.answers << BoxAnswer(QMessageBox::Ok, true, "7");  // OK, ticked, "7" typed
 //   window.close();                      // boxes.boxes holds the questions asked meanwhile
 class BoxAnswerer {
 public:
@@ -87,7 +89,7 @@ public:
 
     QList<MessageBoxSpec> boxes;                          // every box but the error boxes, in order
     QStringList errors;                                   // the error boxes' texts, in order
-    QList<QMessageBox::StandardButton> answers;           // the answers to give, then the default
+    QList<BoxAnswer> answers;                             // the answers to give, then the default
     std::function<void(const MessageBoxSpec&)> onBox;     // runs inside each box it answers
     std::function<bool(const MessageBoxSpec&)> showReal;  // true: show this box for real
 };

@@ -374,7 +374,9 @@ void WebGuardTest::popupNeedsAClick() {
         QCOMPARE(url.query(), QStringLiteral("%1-0").arg(i + 1));
     }
     auto* first = popups.first().value(0).value<PopupWindow*>();
-    QTRY_COMPARE_WITH_TIMEOUT(first->windowTitle(), QStringLiteral("popup"), kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(first->windowTitle(),
+                              PopupWindow::Caption(server_.url("/popup"), QStringLiteral("popup")),
+                              kLoadTimeoutMs);
 
     // A window closed makes room for the next press.
     first->close();

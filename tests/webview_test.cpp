@@ -256,11 +256,12 @@ void WebViewTest::webViewPopupWindow() {
     QVERIFY(popup != nullptr);
     QVERIFY(popup->isWindow());
     QCOMPARE(popup->page()->profile(), web.profile());
-    QTRY_COMPARE_WITH_TIMEOUT(popup->windowTitle(), QStringLiteral("Окно с владельцем"),
+    QTRY_COMPARE_WITH_TIMEOUT(popup->windowTitle(),
+                              QStringLiteral("127.0.0.1:%1 — Окно с владельцем").arg(server.port()),
                               kLoadTimeoutMs);
     QCOMPARE(server.requestCount("/popup"), 1);
     QCOMPARE(web.view()->url(), server.url("/opener"));
-    QTRY_COMPARE_WITH_TIMEOUT(popup->size(), QSize(320, 240), kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->view()->size(), QSize(320, 240), kLoadTimeoutMs);
 
     popup->page()->runJavaScript(QStringLiteral("window.close();"));
     QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kLoadTimeoutMs);

@@ -6,7 +6,11 @@
 // frame. That world has its own globals and prototypes, so a page that replaces
 // Element.prototype.attachShadow or addEventListener changes nothing here; the badge sits in a
 // closed shadow root, out of reach of the page's scripts and selectors. The page sees one
-// zero-sized element at the end of <html> while a field has focus, and nothing else.
+// zero-sized <span> at the end of <html> while a field has focus, and nothing else. The host is
+// a built-in element on purpose: a custom element's name is the page's to define, and a page
+// that defines it runs its own constructor in the host, where attachInternals() hands it the
+// closed root, or attaching a root first leaves the badge none. Nobody can define or upgrade a
+// plain <span>, and it has no internals.
 //
 // Counting follows 3GPP TS 23.038 and concatenated SMS (a user data header takes 7 septets or
 // 3 UCS-2 characters of every part):
@@ -171,7 +175,7 @@
     // False where the document cannot hold one (an XML document without HTML elements).
     function makeBadge() {
         try {
-            const newHost = document.createElement('velmora-sms-badge');
+            const newHost = document.createElement('span');
             setStyle(newHost, kHostStyle);
             const root = newHost.attachShadow({mode: 'closed'});
             const sheet = new CSSStyleSheet();

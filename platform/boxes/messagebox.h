@@ -1,10 +1,10 @@
 #pragma once
 
-// Every box the program shows: the window's notices and questions, the questions the web view
-// puts on a page's behalf (platform/boxes/question.h) and the error box
-// (platform/boxes/errorbox.h). Each is described by a MessageBoxSpec and shown here, so that
-// every box has the same caption, Russian button texts, plain-text texts and a default that
-// Escape also answers, and so that tests answer all of them through one hook:
+// Every box the program shows: the window's notices and questions, the boxes a page causes
+// (questions, script dialogs; shown one at a time through platform/boxes/pagebox.h) and the
+// error box (platform/boxes/errorbox.h). Each is described by a MessageBoxSpec and shown here,
+// so that every box has the same caption, Russian button texts, plain-text texts and a default
+// that Escape also answers, and so that tests answer all of them through one hook:
 //
 //   MessageBoxSpec content{QMessageBox::Question, text, informative,
 //                          {{QMessageBox::Yes, "Заменить"}, {QMessageBox::No, "Не заменять"}},
@@ -37,6 +37,24 @@ struct MessageBoxSpec {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Empty: the application's display name, or "Velmora" when it has none.
     QString caption;
+    // A line the user types into, under the text, holding this text at first (a script's
+    // prompt); none when empty.
+    std::optional<QString> input;
+    // A check box above the buttons with this caption, unchecked at first; none when empty.
+    QString checkBox;
+};
+
+// What a box was answered with: the button pressed and, where the box has them, the state of
+// its check box and the text of its input line. A button alone converts, so that
+// `answers << QMessageBox::Yes` reads as before.
+struct BoxAnswer {
+    BoxAnswer(QMessageBox::StandardButton pressed = QMessageBox::NoButton, bool isChecked = false,
+              QString typed = QString())
+        : button(pressed), checked(isChecked), text(std::move(typed)) {}
+
+    QMessageBox::StandardButton button;
+    bool checked;
+    QString text;
 };
 
 // The box content describes, its text shown as plain text (texts carry file names and addresses,
@@ -47,6 +65,19 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpe
 // The answer a box gives when it was closed without a button press: its default button, or OK
 // when it has none.
 QMessageBox::StandardButton DefaultAnswer(const MessageBoxSpec& content);
+
+// The whole answer of a box nobody answered: DefaultAnswer, the check box unchecked, the input
+// line's first text.
+BoxAnswer DefaultBoxAnswer(const MessageBoxSpec& content);
+
+// The answer a shown box (made by MakeMessageBox) has been given: the button pressed, or
+// DefaultAnswer when it was closed otherwise, with its check box's state and input line's text.
+BoxAnswer AnswerOf(const QMessageBox& box, const MessageBoxSpec& content);
+
+// The hook's answer for content (see SetMessageBoxHook); std::nullopt when no hook is set or it
+// lets the real box be shown. For callers that show boxes of their own making
+// (platform/boxes/pagebox.h).
+std::optional<BoxAnswer> HookAnswer(const MessageBoxSpec& content);
 
 // Shows the box modally and returns the button pressed (DefaultAnswer when the box was closed
 // otherwise, also when parent went away meanwhile).
@@ -65,12 +96,12 @@ void OpenMessageBox(QWidget* parent, const MessageBoxSpec& content, QObject* con
                     BoxModality modality = BoxModality::kWindow);
 
 // The one hook through which tests answer boxes without a modal loop: while it is set, every
-// AskMessageBox and OpenMessageBox (and so every question and error box) first calls it with the
-// box it would show. An answer is taken as the button pressed and nothing is shown
-// (OpenMessageBox then runs its answer at once); std::nullopt lets the real box be shown, for a
-// test that looks at the box itself. An empty function removes the hook.
-using MessageBoxHook =
-    std::function<std::optional<QMessageBox::StandardButton>(const MessageBoxSpec&)>;
+// AskMessageBox and OpenMessageBox (and so every question, error box and page's box) first calls
+// it with the box it would show. An answer is taken as the user's (the button pressed, the check
+// box's state, the text typed) and nothing is shown (OpenMessageBox then runs its answer at
+// once); std::nullopt lets the real box be shown, for a test that looks at the box itself. An
+// empty function removes the hook.
+using MessageBoxHook = std::function<std::optional<BoxAnswer>(const MessageBoxSpec&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace velmora

@@ -2,43 +2,109 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "platform/boxes/pagebox.h"
+
 namespace velmora {
+
+namespace {
+
+constexpr int kMinWidth = 200;
+constexpr int kMinHeight = 150;
+// How much of a data: address the caption shows.
+constexpr qsizetype kShownSchemePart = 40;
+
+}  // namespace
 
 PopupWindow::PopupWindow(QWebEngineProfile* profile, WebPage::PopupFactory openPopup,
                          QWidget* parent)
-    : QWidget(parent, Qt::Window), view_(new QWebEngineView(this)) {
-    setAttribute(Qt::WA_DeleteOnClose);
+    : QWidget(parent, Qt::Window), address_(new QLineEdit(this)), view_(new QWebEngineView(this)) {
+    address_->setReadOnly(true);
+    address_->setFocusPolicy(Qt::ClickFocus);
+    address_->setAccessibleName(QStringLiteral("Адрес страницы"));
     page_ = new WebPage(profile, std::move(openPopup), view_);
     view_->setPage(page_);
+    page_->WatchUserInput(view_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    resize(520, 600);
+    layout->setSpacing(0);
+    layout->addWidget(address_);
+    layout->addWidget(view_, 1);
+    const QRect area = AvailableArea();
+    resize(std::min(520, area.width()), std::min(600, area.height()));
     connect(page_, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
     connect(page_, &QWebEnginePage::geometryChangeRequested, this,
             &PopupWindow::ApplyRequestedGeometry);
-    connect(page_, &QWebEnginePage::titleChanged, this, &QWidget::setWindowTitle);
+    connect(page_, &QWebEnginePage::titleChanged, this, &PopupWindow::ShowWhereFrom);
+    connect(page_, &QWebEnginePage::urlChanged, this, &PopupWindow::ShowWhereFrom);
+    ShowWhereFrom();
 }
 
 PopupWindow::~PopupWindow() = default;
 
-void PopupWindow::ApplyRequestedGeometry(const QRect& geometry) {
-    // The page asks for its content area; keep it on the screen and of a usable size.
-    const QScreen* screen =
-        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int w = std::clamp(geometry.width(), 200, avail.width());
-    const int h = std::clamp(geometry.height(), 150, avail.height());
-    resize(w, h);
-    if (geometry.x() != 0 || geometry.y() != 0) {
-        move(std::max(avail.left(), std::min(geometry.x(), avail.left() + avail.width() - w)),
-             std::max(avail.top(), std::min(geometry.y(), avail.top() + avail.height() - h)));
+QString PopupWindow::SiteLabel(const QUrl& url) {
+    QUrl site = url;
+    if (site.scheme() == u"blob") site = QUrl(site.path());
+    if (!site.host().isEmpty()) {
+        return site.port() != -1 ? site.host() + u':' + QString::number(site.port()) : site.host();
     }
+    if (url.isEmpty()) return QStringLiteral("about:blank");
+    if (url.scheme() == u"about") return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return url.scheme() + u':';
+}
+
+QString PopupWindow::Caption(const QUrl& url, const QString& title) {
+    const QString site = SiteLabel(url).left(kShownSchemePart);
+    // The engine's title of a page without one is its address: no need to say it twice.
+    if (title.isEmpty() || title == url.toString() || title == url.toDisplayString()) return site;
+    return site + QStringLiteral(" — ") + title;
+}
+
+void PopupWindow::ShowWhereFrom() {
+    const QUrl url = page_->url().isEmpty() ? page_->requestedUrl() : page_->url();
+    address_->setText(url.isEmpty() ? QStringLiteral("about:blank") : url.toDisplayString());
+    address_->setCursorPosition(0);
+    setWindowTitle(Caption(url, page_->title()));
+}
+
+QRect PopupWindow::AvailableArea() const {
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void PopupWindow::ApplyRequestedGeometry(const QRect& geometry) {
+    // The page asks for its content area; the window adds the address line and, once shown, the
+    // window manager's frame. All of it stays within the available area.
+    const QRect area = AvailableArea();
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    const int extra = address_->sizeHint().height();
+    const int maxWidth = std::max(1, area.width() - frame.width());
+    const int maxHeight = std::max(1, area.height() - frame.height());
+    const int w = std::clamp(geometry.width(), std::min(kMinWidth, maxWidth), maxWidth);
+    const int h = std::clamp(geometry.height() + extra, std::min(kMinHeight, maxHeight), maxHeight);
+    resize(w, h);
+    // Where the page asks to be, or where the window is when it names no place (the engine
+    // gives 0, 0 then), moved back onto the area. A window not yet shown and not placed by the
+    // page is left to the window manager.
+    const bool named = geometry.topLeft() != QPoint(0, 0);
+    if (!named && !isVisible()) return;
+    const QPoint asked = named ? geometry.topLeft() : pos();
+    move(std::clamp(asked.x(), area.left(), area.left() + area.width() - w - frame.width()),
+         std::clamp(asked.y(), area.top(), area.top() + area.height() - h - frame.height()));
+}
+
+void PopupWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // A page's box may wait in the engine's call for this window's page: the page outlives it.
+    DeleteOutsidePageBoxes(this);
 }
 
 }  // namespace velmora

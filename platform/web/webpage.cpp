@@ -1,12 +1,15 @@
 #include "platform/web/webpage.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWidget>
 
-#include "platform/boxes/messagebox.h"
+#include "platform/boxes/pagebox.h"
 #include "platform/web/policy/navigationpolicy.h"
 #include "platform/web/policy/permissionguard.h"
 
@@ -34,7 +37,68 @@ QWebEnginePage* WebPage::createWindow(WebWindowType type) {
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    return PageMayNavigate(url, type, isMainFrame, local_pages_);
+    if (!PageMayNavigate(url, type, isMainFrame, local_pages_)) return false;
+    // Typed: the program's own load (QWebEnginePage::load), which no page script can start.
+    if (isMainFrame && type == NavigationTypeTyped) {
+        dialogs_.Reset();
+        downloads_held_ = false;
+    }
+    return true;
+}
+
+void WebPage::WatchUserInput(QWidget* view) {
+    view->installEventFilter(this);
+    // The engine draws the page in a child widget of the view, replaced now and then.
+    for (QWidget* child : view->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool WebPage::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                child->installEventFilter(this);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            downloads_held_ = false;
+            break;
+        default:
+            break;
+    }
+    return QWebEnginePage::eventFilter(watched, event);
+}
+
+ScriptDialogs::Result WebPage::AskDialog(ScriptDialogs::Kind kind, const QUrl& securityOrigin,
+                                         const QString& message, const QString& defaultText) {
+    return dialogs_.Ask(QWebEngineView::forPage(this), kind,
+                        securityOrigin.host().isEmpty() ? url() : securityOrigin, message,
+                        defaultText);
+}
+
+void WebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    AskDialog(ScriptDialogs::Kind::kAlert, securityOrigin, msg);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    // The engine asks before leaving a page (beforeunload) through confirm, with this text of
+    // its own.
+    const bool leaving = msg == QCoreApplication::translate(
+                                    "QWebEnginePage",
+                                    "Are you sure you want to leave this page? Changes that you "
+                                    "made may not be saved.");
+    return AskDialog(leaving ? ScriptDialogs::Kind::kLeave : ScriptDialogs::Kind::kConfirm,
+                     securityOrigin, msg)
+        .accepted;
+}
+
+bool WebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                               const QString& defaultValue, QString* result) {
+    const ScriptDialogs::Result answer =
+        AskDialog(ScriptDialogs::Kind::kPrompt, securityOrigin, msg, defaultValue);
+    if (answer.accepted && result != nullptr) *result = answer.text;
+    return answer.accepted;
 }
 
 void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
@@ -54,13 +118,16 @@ void WebPage::AskAboutCertificate(const QWebEngineCertificateError& error) {
             .arg(error.url().host(), error.description());
     content.buttons = {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}};
     content.defaultButton = QMessageBox::No;
-    OpenMessageBox(parent, content, this, [pending](QMessageBox::StandardButton answer) mutable {
-        if (answer == QMessageBox::Yes) {
-            pending.acceptCertificate();
-        } else {
-            pending.rejectCertificate();
-        }
-    });
+    const bool asked =
+        OpenForPage(parent, content, this, [pending](const BoxAnswer& answer) mutable {
+            if (answer.button == QMessageBox::Yes) {
+                pending.acceptCertificate();
+            } else {
+                pending.rejectCertificate();
+            }
+        });
+    // Another page's box is open: refused without a question.
+    if (!asked) pending.rejectCertificate();
 }
 
 }  // namespace velmora

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "platform/web/policy/scriptdialogs.h"
+
 class QWebEngineCertificateError;
 class QWebEngineProfile;
 
@@ -17,6 +19,13 @@ namespace velmora {
 // A certificate error is never accepted silently: the user is asked, with refusal as the
 // default, when the error can be overridden; otherwise the load fails. The page goes only
 // where PageMayNavigate lets it, and its permission requests get PermissionGuard's answers.
+// Its script dialogs are ScriptDialogs' boxes. Every question it causes is a page's box
+// (platform/boxes/pagebox.h): one at a time, refused while another page's box is open.
+//
+// What the user has told this page holds until the program opens another address in it (a
+// button, the address line; not a reload, a link or the page's own script): its dialogs stay
+// stopped once stopped, and after a refused download it gets no download question until then or
+// until the user clicks or types in its view.
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -32,15 +41,35 @@ public:
         if (!local_pages_.contains(url)) local_pages_.append(url);
     }
 
+    // Takes the user's clicks and keys in view, the view that shows the page, as the user's
+    // action in the page.
+    void WatchUserInput(QWidget* view);
+
+    // The user refused a download of this page: further ones are refused without a question
+    // until the user acts in the page or the program opens another address in it.
+    void HoldDownloadQuestions() { downloads_held_ = true; }
+    bool DownloadQuestionsHeld() const { return downloads_held_; }
+
+    const ScriptDialogs& Dialogs() const { return dialogs_; }
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                          const QString& defaultValue, QString* result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AskAboutCertificate(const QWebEngineCertificateError& error);
+    ScriptDialogs::Result AskDialog(ScriptDialogs::Kind kind, const QUrl& securityOrigin,
+                                    const QString& message, const QString& defaultText = {});
 
     PopupFactory open_popup_;
     QList<QUrl> local_pages_;
+    ScriptDialogs dialogs_;
+    bool downloads_held_ = false;
 };
 
 }  // namespace velmora

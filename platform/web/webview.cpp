@@ -15,6 +15,7 @@
 #include "platform/web/engineview.h"
 #include "platform/web/policy/downloadguard.h"
 #include "platform/web/policy/navigationpolicy.h"
+#include "platform/web/policy/requestguard.h"
 #include "platform/web/popupwindow.h"
 #include "platform/web/smscounter.h"
 #include "platform/web/translitaction.h"
@@ -56,6 +57,8 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     ApplyNavigationSettings(settings);
+    // A child of this widget: it goes after the profile (the profile does not own it).
+    profile_->setUrlRequestInterceptor(new RequestGuard(this));
 
     downloads_ = new DownloadGuard(this);
     connect(downloads_, &DownloadGuard::finished, this, &WebView::downloadFinished);
@@ -67,6 +70,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
         profile_.get(), [this] { return OpenPopup(); }, view_);
     page_->setAudioMuted(false);
     view_->setPage(page_);
+    page_->WatchUserInput(view_);
     InstallSmsCounter(profile_.get());
     new TranslitAction(view_);
 

@@ -27,9 +27,10 @@ class WebPage;
 // local pages come through OpenLocalPage. Links aimed at a new tab open in this view; a
 // script's pop-up window opens, in answer to a click only, in a PopupWindow sharing the
 // profile, at most kMaxOpenPopups at a time. Downloads are saved to the profile's download
-// path (the user's download folder) once the user agreed, and the user is told where the file
-// went (see downloadguard.h). Images, video without a user gesture and sound are on. The page
-// title is never shown as a caption.
+// path (the user's download folder, and only there) once the user agreed, and the user is told
+// where the file went (see downloadguard.h). Pages fetch nothing of the program's own
+// (requestguard.h). Images, video without a user gesture and sound are on. The main page's
+// title is never shown as a caption (a pop-up's is, after its site's host).
 // Every request asks for Russian first ("Accept-Language: ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7")
 // and text fields are spell-checked in Russian and English.
 //

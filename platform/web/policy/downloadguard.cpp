@@ -1,5 +1,10 @@
 #include "platform/web/policy/downloadguard.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <optional>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,12 +14,20 @@
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/boxes/pagebox.h"
+#include "platform/web/webpage.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr int kMaxNameNumber = 9999;
+// What a name may grow by on disk: the free-name rule's " (9999)", and the ".crdownload" under
+// which the engine writes the file until it is complete (a name without room for it fails to
+// download).
+constexpr int kNameRoom = 7 + 11;
 
 // "архив.tar.gz" -> ("архив", ".tar.gz"); "a.b.pdf" -> ("a.b", ".pdf"); ".profile" ->
 // (".profile", "").
@@ -27,6 +40,27 @@ std::pair<QString, QString> SplitExtension(const QString& name) {
         dot = before;
     }
     return {name.left(dot), name.mid(dot)};
+}
+
+// Control characters, and the marks that turn the direction of text round, with which a name
+// would read otherwise in the question than on disk.
+bool Unwanted(char32_t c) {
+    if (QChar::category(c) == QChar::Other_Control) return true;
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// The longest name folder's file system takes, in bytes.
+qsizetype NameLimit(const QString& folder) {
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<qsizetype>(limit) : NAME_MAX;
+}
+
+qsizetype EncodedSize(const QString& name) { return QFile::encodeName(name).size(); }
+
+// text without its last character (a surrogate pair is one).
+void DropLastCharacter(QString& text) {
+    text.chop(text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1);
 }
 
 bool NameTaken(const QString& path) {
@@ -60,30 +94,36 @@ DownloadGuard::~DownloadGuard() = default;
 
 void DownloadGuard::Handle(QWebEngineDownloadRequest* download, const QString& folder) {
     if (download->state() != QWebEngineDownloadRequest::DownloadRequested) return;
-    if (asking_) {
+    const QPointer<WebPage> page = qobject_cast<WebPage*>(download->page());
+    if (!page.isNull() && page->DownloadQuestionsHeld()) {
         download->cancel();
         return;
     }
-    QString dir = download->downloadDirectory();
-    if (dir.isEmpty()) dir = folder;
-    QString suggested = QFileInfo(download->suggestedFileName()).fileName();
-    if (suggested.isEmpty()) suggested = QFileInfo(download->downloadFileName()).fileName();
-    if (suggested.isEmpty()) suggested = QStringLiteral("download");
+    const QString& dir = folder;
+    QString offered = download->suggestedFileName();
+    if (offered.isEmpty()) offered = download->downloadFileName();
+    const QString suggested = SafeFileName(offered, dir);
 
-    asking_ = true;
+    QWidget* parent =
+        download->page() != nullptr ? QWebEngineView::forPage(download->page()) : nullptr;
     const QPointer<DownloadGuard> alive(this);
     const QPointer<QWebEngineDownloadRequest> pending(download);
-    const bool agreed = AskNow(
-        owner_, SaveQuestion(Offer{suggested, download->totalBytes(), SiteOf(download), dir}));
+    const std::optional<BoxAnswer> answer = AskForPage(
+        parent != nullptr ? parent : owner_,
+        QuestionBox(SaveQuestion(Offer{suggested, download->totalBytes(), SiteOf(download), dir})));
     // The question waits in a loop of its own: the view or the request may be gone by now.
-    if (alive.isNull()) return;
-    asking_ = false;
-    if (pending.isNull()) return;
-    if (!agreed) {
+    if (alive.isNull() || pending.isNull()) return;
+    if (!answer.has_value()) {  // another page's box is open
         download->cancel();
         return;
     }
+    if (answer->button != QMessageBox::Yes) {
+        download->cancel();
+        if (!page.isNull()) page->HoldDownloadQuestions();
+        return;
+    }
 
+    // The download folder itself, never one a site named.
     QDir().mkpath(dir);
     const QString name = ReserveFileName(dir, suggested);
     if (name.isEmpty()) {
@@ -96,6 +136,11 @@ void DownloadGuard::Handle(QWebEngineDownloadRequest* download, const QString& f
     const QString path = QDir(dir).filePath(name);
     download->setDownloadDirectory(dir);
     download->setDownloadFileName(name);
+    // An interrupted download waits for a resume nobody offers: it ends as failed instead.
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+            [download](QWebEngineDownloadRequest::DownloadState state) {
+                if (state == QWebEngineDownloadRequest::DownloadInterrupted) download->cancel();
+            });
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
         if (!download->isFinished()) return;
         const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
@@ -132,6 +177,35 @@ QString DownloadGuard::SizeText(qint64 bytes) {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     const QString number = russian.toString(value, 'f', value < 10.0 ? 1 : 0);
     return number + u' ' + QString::fromUtf16(kUnits[unit]);
+}
+
+QString DownloadGuard::SafeFileName(const QString& offered, const QString& folder) {
+    QString name;
+    const QList<uint> characters = offered.toUcs4();
+    qsizetype start = characters.size();
+    // The last part after either separator; a trailing separator leaves the part before it.
+    while (start > 0 && (characters[start - 1] == u'/' || characters[start - 1] == u'\\')) --start;
+    qsizetype end = start;
+    while (start > 0 && characters[start - 1] != u'/' && characters[start - 1] != u'\\') --start;
+    for (qsizetype i = start; i < end; ++i) {
+        const char32_t c = characters[i];
+        if (!Unwanted(c)) name += QString::fromUcs4(&c, 1);
+    }
+    name = name.trimmed();
+    qsizetype dots = 0;
+    while (dots < name.size() && name[dots] == u'.') ++dots;
+    name = name.mid(dots).trimmed();
+    if (name.isEmpty()) name = QStringLiteral("download");
+
+    const qsizetype limit = NameLimit(folder) - kNameRoom;
+    if (EncodedSize(name) <= limit) return name;
+    auto [base, extension] = SplitExtension(name);
+    if (EncodedSize(extension) > limit / 2) {
+        base = name;
+        extension.clear();
+    }
+    while (!base.isEmpty() && EncodedSize(base + extension) > limit) DropLastCharacter(base);
+    return base + extension;
 }
 
 QString DownloadGuard::ReserveFileName(const QString& folder, const QString& name) {

@@ -1,8 +1,17 @@
 #pragma once
 
-// Downloads a page starts. Nothing is written before the user has agreed in a question that
-// names the file, its size and the site it comes from ("Отмена" is the default). The file
-// then gets a name that nothing in the folder has yet, so an existing file is never replaced:
+// Downloads a page starts. They go to one folder, the user's download folder, whatever the site
+// names: the file name is the last part of the site's name, without control characters, path
+// separators or leading dots, cut to what the file system takes (SafeFileName):
+//
+//   "../.config/autostart/x.desktop" -> "x.desktop"     "/tmp/x"  -> "x"
+//   "..\..\x"                        -> "x"             ".bashrc" -> "bashrc"
+//   "a\001b\nc\033[31mred.txt"        -> "abc[31mred.txt"  ""      -> "download"
+//   300 bytes of Cyrillic + ".txt"   -> its first letters + ".txt", within the limit
+//
+// Nothing is written before the user has agreed in a question that names the file, its size,
+// the site it comes from and the folder ("Отмена" is the default). The file then gets a name
+// that nothing in the folder has yet, so an existing file is never replaced:
 //
 //   folder holds nothing named "отчёт.pdf"                 -> "отчёт.pdf"
 //   folder holds "отчёт.pdf"                               -> "отчёт (1).pdf"
@@ -11,9 +20,12 @@
 //   "README" taken                                         -> "README (1)"
 //   a dangling symbolic link or a folder named "a.txt"     -> taken as well: "a (1).txt"
 //
-// The chosen name is created empty at once, so two downloads never share it. While one
-// question is open, further downloads are refused without a question (a page cannot pile up
-// boxes). When a download has ended the user gets a notice that can open the folder.
+// The chosen name is created empty at once, so two downloads never share it; nothing else is
+// created but the download folder itself when it is missing. The question is a page's box
+// (platform/boxes/pagebox.h): while any page's box is open, further downloads are refused without
+// a question. A page whose download the user refused gets no further question until the user
+// clicks or types in it or the program opens another address in it (WebPage); its downloads are
+// refused meanwhile. When a download has ended the user gets a notice that can open the folder.
 
 #include <QObject>
 #include <QString>
@@ -41,13 +53,19 @@ public:
     explicit DownloadGuard(QWidget* owner);
     ~DownloadGuard() override;
 
-    // Handles a download the profile announced; folder is where it goes when the request names
-    // no folder of its own.
+    // Handles a download the profile announced; folder is where it goes (the request's own
+    // folder, which Qt derives from the site's file name, is never used).
     void Handle(QWebEngineDownloadRequest* download, const QString& folder);
 
     static Question SaveQuestion(const Offer& offer);
     // "17 байт", "2 байта", "1,5 КБ", "12 МБ"; "неизвестен" for a negative size.
     static QString SizeText(qint64 bytes);
+    // The name the site's offered name gets in folder, by the rules above. The cut keeps the
+    // name within the file system's limit for a name in folder (NAME_MAX bytes in the file
+    // names' encoding, UTF-8 as a rule) with room for a number of the free-name rule
+    // (" (9999)") and for the engine's ".crdownload" while it writes; it ends on a character
+    // and keeps the extension where that leaves a letter before it.
+    static QString SafeFileName(const QString& offered, const QString& folder);
     // The name of the scheme above, created empty in folder; empty when no name could be
     // created (the folder is not writable, or the name grows too long).
     static QString ReserveFileName(const QString& folder, const QString& name);
@@ -66,7 +84,6 @@ private:
     void ShowNotice(const QString& path, bool ok);
 
     QWidget* owner_;
-    bool asking_ = false;
 };
 
 }  // namespace velmora

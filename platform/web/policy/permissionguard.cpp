@@ -6,6 +6,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "platform/boxes/pagebox.h"
+
 namespace velmora {
 
 namespace {
@@ -85,12 +87,19 @@ void PermissionGuard::OnFeatureRequested(const QUrl& origin, QWebEnginePage::Fea
     // The engine answers every waiting request of the origin with the one reply.
     if (asking_.contains(origin)) return;
     asking_.append(origin);
-    AskLater(QWebEngineView::forPage(page_), NotificationQuestion(origin), this,
-             [this, origin, feature, storage](bool allowed) {
-                 asking_.removeAll(origin);
-                 KeepNotificationAnswer(storage, origin, allowed);
-                 Answer(origin, feature, allowed);
-             });
+    const bool asked =
+        OpenForPage(QWebEngineView::forPage(page_), QuestionBox(NotificationQuestion(origin)), this,
+                    [this, origin, feature, storage](const BoxAnswer& answer) {
+                        const bool allowed = answer.button == QMessageBox::Yes;
+                        asking_.removeAll(origin);
+                        KeepNotificationAnswer(storage, origin, allowed);
+                        Answer(origin, feature, allowed);
+                    });
+    if (!asked) {
+        // Another page's box is open: refused for now, and asked again next time.
+        asking_.removeAll(origin);
+        Answer(origin, feature, false);
+    }
 }
 
 void PermissionGuard::Answer(const QUrl& origin, QWebEnginePage::Feature feature, bool allowed) {

@@ -9,6 +9,7 @@
 //   DesktopVideoCapture, DesktopAudioVideoCapture      -> refused, nobody asked
 //   Notifications, site never asked                   -> the question; the answer is kept
 //   Notifications, site asked before                  -> the kept answer, nobody asked
+//   Notifications, another page's box open            -> refused for now, nothing kept
 
 #include <optional>
 
