@@ -14,11 +14,16 @@
 
 #include "app/aboutbox.h"
 #include "app/cellinput.h"
+#include "app/recenttextkeeper.h"
 #include "grid/text.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "platform/web/browser.h"
+#include "platform/web/fieldinsertaction.h"
+#include "platform/web/pagefields.h"
 #include "platform/web/progressline.h"
+#include "platform/web/typedtextwatcher.h"
+#include "platform/web/webview.h"
 #include "platform/widgets/skinmanager.h"
 #include "platform/widgets/windowkeys.h"
 #include "ui_osnovn.h"
@@ -85,6 +90,7 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     new WindowKeys(this, ui_->wb,
                    {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
+    ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
     Guarded(this, [this] { FormCreate(); })();
 }
@@ -94,6 +100,17 @@ TMainForm::~TMainForm() {
     // first.
     ui_->mStrGrid->SetGridModel(nullptr);
     ui_->ContactsPage->Attach(nullptr, nullptr);
+}
+
+void TMainForm::ConnectPageFields() {
+    EngineView* view = ui_->wb->view();
+    InstallPageFields(ui_->wb->profile());
+    recent_keeper_ = new RecentTextKeeper(new TypedTextWatcher(view), texts_, this);
+    new FieldInsertAction(view, &contact_filler_, QStringLiteral("Вставить номер"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+                          QStringLiteral("Все контакты…"));
+    new FieldInsertAction(view, &text_filler_, QStringLiteral("Вставить текст"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), QString());
 }
 
 void TMainForm::ShowGrid() {
@@ -202,12 +219,14 @@ void TMainForm::ShowStartNotice() {
 }
 
 void TMainForm::FormClose() {
+    recent_keeper_->Keep();
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);
     texts_.Save(this, SaveOccasion::kClose);
 }
 
 void TMainForm::FormCommitData() {
+    recent_keeper_->Keep();
     table_.Save(this, SaveOccasion::kSessionEnd);
     contacts_.Save(this, SaveOccasion::kSessionEnd);
     texts_.Save(this, SaveOccasion::kSessionEnd);

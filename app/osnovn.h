@@ -5,7 +5,10 @@
 // contacts and the message texts. The window wires its controls to the handlers below; the
 // table, its file and the file's rules belong to OperatorTable (app/operatortable.h), which
 // the grid mStrGrid shows; the contacts and the texts to ContactsDocument and TextsDocument,
-// kept in contacts.fdf and texts.fdf beside dat.fdf under the same rules.
+// kept in contacts.fdf and texts.fdf beside dat.fdf under the same rules. In the web view's
+// pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K) and
+// "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is
+// kept as a recent text when the page is left (app/recenttextkeeper.h).
 
 #include <QWidget>
 
@@ -16,8 +19,10 @@
 #include <memory>
 #include <string>
 
+#include "app/contactfiller.h"
 #include "app/contactsdocument.h"
 #include "app/operatortable.h"
+#include "app/textfiller.h"
 #include "app/textsdocument.h"
 
 class QCloseEvent;
@@ -27,6 +32,7 @@ class QShowEvent;
 namespace velmora {
 
 class Browser;
+class RecentTextKeeper;
 class SkinManager;
 
 namespace Ui {
@@ -78,7 +84,8 @@ public:
     // failure a box naming the cause asks whether to retry, unless the table has not changed
     // since it was read or last saved; a dat.fdf that could not be read at start, or that
     // another program changed since, is replaced only when the table has changed too and the
-    // user agrees. contacts.fdf and texts.fdf are saved by the same rules.
+    // user agrees. The message typed into the page on screen is kept first, then contacts.fdf
+    // and texts.fdf are saved by the same rules.
     void FormClose();
     // The desktop session is about to end: saves the table (and the contacts and the texts) as
     // FormClose does, without closing; a failed save is reported as at the close, a file unread
@@ -119,6 +126,9 @@ protected:
 
 private:
     void ConnectHandlers();
+    // The contacts and texts in the web view's pages: the page script, the context menu's
+    // entries with their pickers, the recent texts.
+    void ConnectPageFields();
     void ShowGrid();
     void CentreOnDesktop();
     void ShowStartNotice();
@@ -130,6 +140,9 @@ private:
     OperatorTable table_;                      // shown by mStrGrid
     ContactsDocument contacts_;                // shown by the contacts page
     TextsDocument texts_;                      // likewise
+    ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
+    TextFiller text_filler_{texts_};           // what "Вставить текст" offers
+    RecentTextKeeper* recent_keeper_ = nullptr;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     bool start_notice_due_ = false;            // the unread tables' notices wait for the window
 };
