@@ -139,6 +139,8 @@ private slots:
                                         "Борис|+74951112233|дача|\r\n"));
         w.Open();
         QVERIFY(w.Show());
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         w.pg()->setCurrentIndex(2);
         auto* page = w.Get<velmora::ContactsPage>("ContactsPage");
         QCOMPARE(page->FoundText(), QStringLiteral("Контактов: 3"));
@@ -184,6 +186,8 @@ private slots:
         }
         w.Open();
         QVERIFY(w.Show());
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         w.pg()->setCurrentIndex(2);
         answerer_.Clear();
 

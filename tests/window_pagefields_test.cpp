@@ -7,7 +7,9 @@
 // password, telephone or code field), "Очистить" empties the list and rewrites texts.fdf,
 // and one road end to end.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +37,7 @@
 #include "app/osnovn.h"
 #include "grid/text.h"
 #include "platform/system/datadir.h"
+#include "platform/system/terminationsignals.h"
 #include "platform/web/engineview.h"
 #include "platform/web/fieldinsertaction.h"
 #include "platform/web/fieldpicker.h"
@@ -42,6 +45,7 @@
 #include "platform/web/webview.h"
 #include "testhttpserver.h"
 #include "testsupport.h"
+#include "windowtest.h"
 
 namespace velmora {
 namespace {
@@ -90,6 +94,7 @@ const char kFormPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <input id="pass" type="password" name="message"><br>
 <input id="phone" type="tel" name="phone"><br>
 <input id="code" type="text" name="sms_code"><br>
+<a id="next" href="/two">Дальше</a>
 </body></html>)";
 
 QString Js(const QString& text) {
@@ -131,6 +136,8 @@ private slots:
     void contextMenuOffersContactsPickedLastAndTexts();
     void keptFromMessageFieldsOnly_data();
     void keptFromMessageFieldsOnly();
+    void keptWhenThePageGoes_data();
+    void keptWhenThePageGoes();
     void clearEmptiesTheListAndTheFile();
     void contactAndMessageFromPageToPage();
 
@@ -506,6 +513,47 @@ void WindowPageFieldsTest::keptFromMessageFieldsOnly() {
              kept);
     QCOMPARE(ModeOf(program_.filePath("texts.fdf")), mode_t{0600});
     QCOMPARE(ModeOf(program_.filePath("contacts.fdf")), mode_t{0600});
+}
+
+void WindowPageFieldsTest::keptWhenThePageGoes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another operator's button") << "button";
+    QTest::newRow("the page's own link") << "link";
+    QTest::newRow("the window's close") << "close";
+    QTest::newRow("a terminating signal") << "signal";
+    QTest::newRow("the session's end, the window left open") << "logout";
+}
+
+void WindowPageFieldsTest::keptWhenThePageGoes() {
+    QFETCH(QString, how);
+    QVERIFY(LoadByButton("b1", "/one"));
+    QVERIFY(Focus("text"));
+    const QString text = QStringLiteral("Перезвони мне");
+    QVERIFY(TypeIntoPage("text", text, true));
+    if (how == "button") {
+        QVERIFY(LoadByButton("b2", "/two"));
+    } else if (how == "link") {
+        QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
+        Run(QStringLiteral("document.getElementById('next').click()"));
+        QTRY_VERIFY_WITH_TIMEOUT(View()->url() == server_.url("/two") && !loaded.isEmpty(),
+                                 kTimeoutMs);
+    } else if (how == "close") {
+        QVERIFY(form_->close());
+    } else if (how == "signal") {
+        CloseOnTerminationSignals(form_.get());
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        QTRY_VERIFY(!form_->isVisible());
+    } else {
+        windowtest::EmitCommitDataRequest();
+        QVERIFY(form_->isVisible());
+    }
+    QCOMPARE(form_->Texts().Texts().Recent(), std::vector<std::u16string>{text.toStdU16String()});
+    if (how == "button" || how == "link") QVERIFY(form_->close());
+    QFile file(program_.filePath("texts.fdf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(
+        QByteArray::fromStdString(Utf16ToCp1251(u"Недавний|Перезвони мне|\r\n"))));
+    QCOMPARE(answerer_.errors, QStringList());
 }
 
 void WindowPageFieldsTest::clearEmptiesTheListAndTheFile() {
