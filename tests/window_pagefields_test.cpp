@@ -5,7 +5,7 @@
 // and nothing is typed, the context menu offers the contacts picked last and the texts, what
 // the user typed into a page's message field is kept when the page goes (never from a
 // password, telephone or code field), "Очистить" empties the list and rewrites texts.fdf,
-// and one road end to end.
+// and one road end to end (its picture: <build>/screenshots/picker.png).
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -620,6 +620,9 @@ void WindowPageFieldsTest::contactAndMessageFromPageToPage() {
     QVERIFY(texts != nullptr);
     QCOMPARE(texts->List()->count(), 1);
     QCOMPARE(texts->List()->item(0)->text(), QStringLiteral("Привет! Буду в семь. Купи хлеба"));
+    // The picker over the page, for the eye: <build>/screenshots/picker.png.
+    QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
+    QVERIFY(form_->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/picker.png")));
     QTest::keyClick(texts->Edit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(Value("text"), message, kTimeoutMs);
     QVERIFY(texts->isHidden());
