@@ -1,7 +1,13 @@
+// The atomic writer: its own interface, and the grid's saves that go through it.
+
 #include "grid/atomicfile.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,32 +20,24 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "grid/mStrGrid.h"
+#include "tests/filetest.h"
 #include "tests/killedsave.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> Entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 class AtomicFileTest : public ::testing::Test {
 protected:
@@ -388,6 +386,486 @@ TEST_F(AtomicFileTest, KilledSavesLeaveAWholeFileAndTheNextSaveClearsTheirTempor
     // Otherwise every kill missed the saves and the clearing went untested.
     EXPECT_GT(left, 0);
     RecordProperty("kills_that_left_a_temporary", left);
+}
+
+// --- Through the grid's SaveToFile ------------------------------------------------------------
+
+// The grid saves its files with the atomic writer: the rules above, met at the grid's entry.
+class GridSaveTest : public FolderTest {};
+
+TEST_F(GridSaveTest, SaveReplacesTheFileAndKeepsItsPermissions) {
+    WriteBytes(File(), "old content that is longer than the new one\r\n");
+    ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
+    TmStrGrid g;
+    Fill(g, {{"new"}});
+    EXPECT_TRUE(g.SaveToFile(File(), "|"));
+    EXPECT_EQ(ReadBytes(File()), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"dat.fdf"});
+}
+
+TEST_F(GridSaveTest, NewFileGetsTheUsualModeLessTheUmask) {
+    const mode_t old_mask = ::umask(027);
+    TmStrGrid g;
+    const bool saved = g.SaveToFile(File(), "|");
+    ::umask(old_mask);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(GridSaveTest, SaveThroughASymbolicLinkReplacesTheFileItNames) {
+    fs::create_directory(dir_ / "real");
+    WriteBytes(dir_ / "real" / "dat.fdf", "old\r\n");
+    fs::create_symlink(dir_ / "real" / "dat.fdf", File());
+    TmStrGrid g;
+    Fill(g, {{"new"}});
+    EXPECT_TRUE(g.SaveToFile(File(), "|"));
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(ReadBytes(dir_ / "real" / "dat.fdf"), "new\r\n");
+    EXPECT_EQ(Entries(dir_ / "real"), std::set<std::string>{"dat.fdf"});
+}
+
+TEST_F(GridSaveTest, SaveFailsWhereNoFileCanBeMade) {
+    TmStrGrid g;
+    EXPECT_FALSE(g.SaveToFile(dir_ / "missing" / "dat.fdf", "|"));
+    fs::create_directory(dir_ / "folder");
+    EXPECT_FALSE(g.SaveToFile(dir_ / "folder", "|"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"folder"});
+    EXPECT_TRUE(Entries(dir_ / "folder").empty());
+}
+
+// --- Failed saves leave the old file -----------------------------------------------------------
+
+// A table of about `bytes` bytes, larger than the writer's buffer when bytes is.
+TmStrGrid& BigGrid(TmStrGrid& g, int32_t bytes) {
+    const int32_t rows = bytes / 40 + 1;
+    g.SetColCount(3);
+    g.SetRowCount(rows);
+    for (int32_t r = 0; r < rows; ++r) {
+        g.SetCells(0, r, "row " + std::to_string(r));
+        g.SetCells(1, r, "http://www.example.ru/sms");
+    }
+    return g;
+}
+
+TEST_F(GridSaveTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
+    WriteBytes(File(), kOldFile);
+    // The file is the saver's and writable: only the folder refuses the save.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(File().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
+        // Root ignores permission bits: drop to an unprivileged user first.
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            msg = std::string("cannot drop to an unprivileged user: ") + std::strerror(errno);
+            return kSkip;
+        }
+        TmStrGrid g;
+        Fill(g, {{"new", "table"}});
+        std::error_code ec;
+        if (g.SaveToFile(File(), "|", &ec)) {
+            msg = "SaveToFile reported success in a read-only folder";
+            return 1;
+        }
+        if (ec != std::errc::permission_denied) {
+            msg = "SaveToFile failed with " + ec.message();
+            return 1;
+        }
+        return 0;
+    }));
+    EXPECT_EQ(ReadBytes(File()), kOldFile);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"dat.fdf"});
+}
+
+struct LimitCase {
+    const char* name;
+    rlim_t limit;
+    int32_t table_bytes;
+
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveUnderFileSizeLimit : public GridSaveTest,
+                               public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(SaveUnderFileSizeLimit, FailsPartWayAndKeepsTheOldFile) {
+    const LimitCase& c = GetParam();
+    WriteBytes(File(), kOldFile);
+    EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{c.limit, c.limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) {
+            msg = std::string("setrlimit refused: ") + std::strerror(errno);
+            return kSkip;
+        }
+        TmStrGrid g;
+        std::error_code ec;
+        if (BigGrid(g, c.table_bytes).SaveToFile(File(), "|", &ec)) {
+            msg = "SaveToFile reported success past the file-size limit";
+            return 1;
+        }
+        if (ec != std::errc::file_too_large) {
+            msg = "SaveToFile failed with " + ec.message();
+            return 1;
+        }
+        return 0;
+    }));
+    EXPECT_EQ(ReadBytes(File()), kOldFile);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"dat.fdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveUnderFileSizeLimit,
+                         ::testing::Values(LimitCase{"NothingMayBeWritten", 0, 1000},
+                                           LimitCase{"ShortWriteInsideTheFirstBuffer", 1000, 4000},
+                                           LimitCase{"ShortWriteAfterWholeBuffers",
+                                                     (rlim_t{5} << 20) / 2, 4 << 20}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+enum class FullHow : uint8_t { kTooSmall, kAlreadyFull, kNoInodes, kReadOnly };
+
+struct FullCase {
+    const char* name;
+    FullHow how;
+    const char* options;
+    int32_t table_bytes;
+
+    friend void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveOnAFullFileSystem : public GridSaveTest,
+                              public ::testing::WithParamInterface<FullCase> {};
+
+// Mounts a tiny tmpfs on dir_ in a private mount namespace of the child.
+int MountTinyTmpfs(const fs::path& dir, const char* options, std::string& msg) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const int flags = uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+    if (::unshare(flags) != 0) {
+        msg = std::string("no private mount namespace: ") + std::strerror(errno);
+        return kSkip;
+    }
+    if (uid != 0) {
+        auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) ==
+                                           static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            return ok;
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            msg = "cannot map the user into the new namespace";
+            return kSkip;
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("velmora-test", dir.c_str(), "tmpfs", 0, options) != 0) {
+        msg = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        return kSkip;
+    }
+    return 0;
+}
+
+TEST_P(SaveOnAFullFileSystem, FailsAndKeepsTheOldFile) {
+    const FullCase& c = GetParam();
+    const fs::path mount_point = dir_ / "mnt";
+    fs::create_directory(mount_point);
+    EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
+        if (const int skip = MountTinyTmpfs(mount_point, c.options, msg); skip != 0) return skip;
+        const fs::path file = mount_point / "dat.fdf";
+        WriteBytes(file, kOldFile);
+        std::set<std::string> before = {"dat.fdf"};
+        if (c.how == FullHow::kAlreadyFull) {
+            const int fd = ::open((mount_point / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+            const std::string block(4096, 'x');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            const std::string byte(1, 'x');
+            while (::write(fd, byte.data(), 1) > 0) {
+            }
+            ::close(fd);
+            before.insert("filler");
+        } else if (c.how == FullHow::kReadOnly) {
+            if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
+                0) {
+                msg = std::string("cannot remount read-only: ") + std::strerror(errno);
+                return kSkip;
+            }
+        }
+        TmStrGrid g;
+        std::error_code ec;
+        if (BigGrid(g, c.table_bytes).SaveToFile(file, "|", &ec)) {
+            msg = "SaveToFile reported success on a full file system";
+            return 1;
+        }
+        const std::errc want = c.how == FullHow::kReadOnly ? std::errc::read_only_file_system
+                                                           : std::errc::no_space_on_device;
+        if (ec != want) {
+            msg = "SaveToFile failed with " + ec.message();
+            return 1;
+        }
+        if (ReadBytes(file) != kOldFile) {
+            msg = "the old file changed: [" + ReadBytes(file) + "]";
+            return 1;
+        }
+        if (Entries(mount_point) != before) {
+            msg = "a temporary file was left behind:";
+            for (const auto& name : Entries(mount_point)) msg += " " + name;
+            return 1;
+        }
+        return 0;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveOnAFullFileSystem,
+    ::testing::Values(
+        FullCase{"TableLargerThanTheFileSystem", FullHow::kTooSmall, "size=64k", 200000},
+        FullCase{"TableLargerThanTheWriteBuffer", FullHow::kTooSmall, "size=1536k", 3 << 20},
+        FullCase{"NoSpaceLeftAtAll", FullHow::kAlreadyFull, "size=64k", 10},
+        FullCase{"NoInodeLeft", FullHow::kNoInodes, "size=64k,nr_inodes=2", 10},
+        FullCase{"ReadOnlyFileSystem", FullHow::kReadOnly, "size=64k", 10}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --- What a save may replace ------------------------------------------------------------------
+
+constexpr uid_t kOtherUser = 4321;
+
+// Gives path (not what it links to) to the user who saves, when the test runs as root.
+void Own(const fs::path& path, uid_t saver) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(path.c_str(), saver, saver), 0) << path;
+    }
+}
+
+struct RefuseCase {
+    const char* name;
+    // Builds what the save meets at dir/dat.fdf; saver is the uid that saves.
+    std::function<void(const fs::path& dir, uid_t saver)> make;
+    std::errc want;
+    bool needs_root = false;  // only root can make another user's file
+    std::vector<std::string> watched = {};
+    std::string target = "dat.fdf";  // what is saved, in the folder
+
+    friend void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveRefusal : public GridSaveTest, public ::testing::WithParamInterface<RefuseCase> {};
+
+// As an unprivileged user (nobody, when the test runs as root): the save fails with the cause
+// and changes nothing, no byte, mode or owner, and leaves no temporary.
+TEST_P(SaveRefusal, FailsWithTheCauseAndChangesNothing) {
+    const RefuseCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (c.needs_root && !root) GTEST_SKIP() << "only root can make a file of another user";
+    const uid_t saver = root ? kNobody : ::getuid();
+    Own(dir_, saver);
+    c.make(dir_, saver);
+    const auto before = Snapshot(dir_, c.watched);
+    EXPECT_CHILD_OK(RunInChild([&](std::string& msg) {
+        if (root &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            msg = std::string("cannot drop to an unprivileged user: ") + std::strerror(errno);
+            return kSkip;
+        }
+        TmStrGrid g;
+        Fill(g, {{"new", "table"}});
+        std::error_code ec;
+        if (g.SaveToFile(dir_ / c.target, "|", &ec)) {
+            msg = "SaveToFile reported success";
+            return 1;
+        }
+        if (ec != c.want) {
+            msg = "SaveToFile failed with " + ec.message() + " (" + std::to_string(ec.value()) +
+                  "), want " + std::make_error_code(c.want).message();
+            return 1;
+        }
+        return 0;
+    }));
+    EXPECT_EQ(Snapshot(dir_, c.watched), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveRefusal,
+    ::testing::Values(
+        RefuseCase{"ReadOnlyFile",
+                   [](const fs::path& dir, uid_t saver) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", saver);
+                       ASSERT_EQ(::chmod((dir / "dat.fdf").c_str(), 0400), 0);
+                   },
+                   std::errc::permission_denied},
+        RefuseCase{"ReadOnlyFileBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_directory(dir / "real");
+                       Own(dir / "real", saver);
+                       WriteBytes(dir / "real" / "dat.fdf", kOldFile);
+                       Own(dir / "real" / "dat.fdf", saver);
+                       ASSERT_EQ(::chmod((dir / "real" / "dat.fdf").c_str(), 0444), 0);
+                       fs::create_symlink("real/dat.fdf", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::permission_denied},
+        RefuseCase{"AnotherUsersFile",
+                   [](const fs::path& dir, uid_t) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", kOtherUser);
+                       ASSERT_EQ(::chmod((dir / "dat.fdf").c_str(), 0644), 0);
+                   },
+                   std::errc::permission_denied, true},
+        // The saver could write it in place, but a replaced file would change its owner.
+        RefuseCase{"AnotherUsersWritableFile",
+                   [](const fs::path& dir, uid_t) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", kOtherUser);
+                       ASSERT_EQ(::chmod((dir / "dat.fdf").c_str(), 0666), 0);
+                   },
+                   std::errc::permission_denied, true},
+        RefuseCase{"Fifo",
+                   [](const fs::path& dir, uid_t saver) {
+                       ASSERT_EQ(::mkfifo((dir / "dat.fdf").c_str(), 0666), 0);
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::not_supported},
+        RefuseCase{"FifoBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+                       Own(dir / "pipe", saver);
+                       fs::create_symlink(dir / "pipe", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::not_supported},
+        RefuseCase{"DeviceBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_symlink("/dev/null", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::not_supported,
+                   false,
+                   {"/dev/null"}},
+        RefuseCase{"FolderBehindALink",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_directory(dir / "real");
+                       Own(dir / "real", saver);
+                       fs::create_symlink("real", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::is_a_directory},
+        RefuseCase{"SymbolicLinkLoop",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_symlink("loop.fdf", dir / "dat.fdf");
+                       fs::create_symlink("dat.fdf", dir / "loop.fdf");
+                       Own(dir / "dat.fdf", saver);
+                       Own(dir / "loop.fdf", saver);
+                   },
+                   std::errc::too_many_symbolic_link_levels},
+        RefuseCase{"LinkToItself",
+                   [](const fs::path& dir, uid_t saver) {
+                       fs::create_symlink("dat.fdf", dir / "dat.fdf");
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::too_many_symbolic_link_levels},
+        RefuseCase{"FileNamedAsAFolder",
+                   [](const fs::path& dir, uid_t saver) {
+                       WriteBytes(dir / "dat.fdf", kOldFile);
+                       Own(dir / "dat.fdf", saver);
+                   },
+                   std::errc::is_a_directory,
+                   false,
+                   {},
+                   "dat.fdf/"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A link planted in a folder that anyone may write, aimed at a file of root's: root's save
+// must not follow it (the kernel's protected_symlinks rule), whatever the machine's setting.
+struct PlantedCase {
+    const char* name;
+    mode_t folder_mode;  // of the folder the link sits in
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool folder_link;  // the link names the victim's folder, not the file
+    bool followed;
+
+    friend void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PlantedLink : public GridSaveTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLink, IsFollowedOnlyWhenItsOwnerMayAimTheSave) {
+    const PlantedCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another user";
+    const fs::path victim_dir = dir_ / "victim";
+    const fs::path pub = dir_ / "pub";
+    fs::create_directory(victim_dir);
+    WriteBytes(victim_dir / "dat.fdf", kOldFile);
+    fs::create_directory(pub);
+    ASSERT_EQ(::chown(pub.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(pub.c_str(), c.folder_mode), 0);
+    const fs::path link = c.folder_link ? pub / "d" : pub / "dat.fdf";
+    fs::create_symlink(c.folder_link ? victim_dir : victim_dir / "dat.fdf", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    const auto before = Snapshot(dir_);
+
+    TmStrGrid g;
+    Fill(g, {{"new", "table"}});
+    std::error_code ec;
+    const bool saved = g.SaveToFile(c.folder_link ? link / "dat.fdf" : link, "|", &ec);
+    if (c.followed) {
+        EXPECT_TRUE(saved) << ec.message();
+        EXPECT_EQ(ReadBytes(victim_dir / "dat.fdf"), "new|table\r\n");
+        EXPECT_EQ(Entries(victim_dir), std::set<std::string>{"dat.fdf"});
+    } else {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ec, std::errc::permission_denied) << ec.message();
+        EXPECT_EQ(Snapshot(dir_), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLink,
+    ::testing::Values(
+        PlantedCase{"InAStickyWorldWritableFolder", 01777, 0, kOtherUser, false, false},
+        PlantedCase{"InAWorldWritableFolder", 0777, 0, kOtherUser, false, false},
+        PlantedCase{"ToTheFolderInAStickyWorldWritableFolder", 01777, 0, kOtherUser, true, false},
+        PlantedCase{"InAThirdUsersStickyFolder", 01777, kNobody, kOtherUser, false, false},
+        PlantedCase{"RootsOwnLinkInAStickyFolder", 01777, 0, 0, false, true},
+        PlantedCase{"TheFolderOwnersLink", 01777, kOtherUser, kOtherUser, false, true},
+        PlantedCase{"InAFolderOnlyRootMayWrite", 0755, 0, kOtherUser, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A save killed at random moments: the file is always one whole version, and the next save
+// leaves no temporary in the folder.
+TEST_F(GridSaveTest, KilledSaveLeavesAWholeFileAndTheNextSaveNoTemporary) {
+    TmStrGrid a;
+    TmStrGrid b;
+    BigGrid(a, 3 << 20);
+    BigGrid(b, 2 << 20);
+    ASSERT_TRUE(b.SaveToFile(File(), "|"));
+    const std::string want_b = ReadBytes(File());
+    ASSERT_TRUE(a.SaveToFile(File(), "|"));
+    const std::string want_a = ReadBytes(File());
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        ASSERT_TRUE(KilledWhileSaving(rng, 40000, [&](int ready) {
+            if (::write(ready, "r", 1) != 1) ::_exit(3);
+            for (unsigned n = 0;; ++n)
+                if (!(n % 2 == 0 ? b : a).SaveToFile(File(), "|")) ::_exit(2);
+        }));
+        const std::string now = ReadBytes(File());
+        EXPECT_TRUE(now == want_a || now == want_b) << "the file holds " << now.size() << " bytes";
+        ASSERT_TRUE(a.SaveToFile(File(), "|"));
+        EXPECT_EQ(Entries(dir_), std::set<std::string>{"dat.fdf"});
+    }
 }
 
 }  // namespace

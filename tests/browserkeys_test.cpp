@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <filesystem>
@@ -40,15 +42,21 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
 
-// Every shown widget of the window but the progress line and the find bar, by name and class, with
-// its place on the window.
+// Every shown widget of the window but the progress line and the find bar with what they hold, by
+// name and class, with its place on the window.
 QList<std::pair<QString, QRect>> Geometries(QWidget* window) {
     QList<std::pair<QString, QRect>> all;
+    const auto inOverlay = [](const QWidget* w) {
+        for (; w != nullptr; w = w->parentWidget()) {
+            if (qobject_cast<const velmora::ProgressLine*>(w) != nullptr ||
+                qobject_cast<const velmora::FindBar*>(w) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        const bool overlay = qobject_cast<velmora::ProgressLine*>(w) != nullptr ||
-                             qobject_cast<velmora::FindBar*>(w) != nullptr ||
-                             qobject_cast<velmora::FindBar*>(w->parentWidget()) != nullptr;
-        if (!w->isVisible() || overlay) continue;
+        if (!w->isVisible() || inOverlay(w)) continue;
         all.append({w->objectName() + u':' + QString::fromLatin1(w->metaObject()->className()),
                     QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
     }
@@ -271,11 +279,12 @@ private slots:
         QVERIFY(form_->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/findbar.png")));
 
         // Esc closes the bar without a word to the window's Esc, and the page has the focus.
+        QSignalSpy answers(View()->page(), &QWebEnginePage::findTextFinished);
         Key(Qt::Key_Escape);
         QTRY_VERIFY(bar->isHidden());
         QTRY_VERIFY(View()->isAncestorOf(QApplication::focusWidget()));
         // The engine answers the clearing too ("no matches"): that answer must not show.
-        QTest::qWait(500);
+        QVERIFY(NoMatchesAnswered(answers));
         QCOMPARE(bar->CountText(), QString());
 
         // Reopened, the text is all selected: typing replaces it.
@@ -284,8 +293,9 @@ private slots:
         QCOMPARE(bar->Edit()->selectedText(), QStringLiteral("кот"));
         Type(bar->Edit(), QStringLiteral("собака"));
         QTRY_COMPARE_WITH_TIMEOUT(bar->CountText(), QStringLiteral("0 из 0"), kLoadTimeoutMs);
+        answers.clear();
         bar->Edit()->clear();
-        QTest::qWait(500);
+        QVERIFY(NoMatchesAnswered(answers));
         QCOMPARE(bar->CountText(), QString());
         QCOMPARE(Geometries(form_.get()), before);
 
@@ -443,6 +453,21 @@ private:
         action();
         return QTest::qWaitFor(
             [&] { return view->url() == url && !loads.isEmpty() && loads.back().front().toBool(); },
+            kLoadTimeoutMs);
+    }
+
+    // Waits until the engine has given a find answer of no matches (the clearing's) in answers,
+    // a spy on the page's findTextFinished.
+    static bool NoMatchesAnswered(QSignalSpy& answers) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant>& answer : answers) {
+                    if (answer.value(0).value<QWebEngineFindTextResult>().numberOfMatches() == 0) {
+                        return true;
+                    }
+                }
+                return false;
+            },
             kLoadTimeoutMs);
     }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,8 @@ struct AliasCase {
     std::function<void(TmStrGrid&)> act;
     Table changes;                     // cells that differ from Fill afterwards ("" = emptied)
     std::vector<Cell> extra_probes{};  // cells outside the usual probe set
+
+    friend void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GridAlias : public ::testing::TestWithParam<AliasCase> {};
@@ -183,6 +186,8 @@ struct ViewCase {
     const char* name;
     std::function<void(TmStrGrid&)> act;
     std::vector<std::pair<Cell, std::string>> want;
+
+    friend void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GridAliasView : public ::testing::TestWithParam<ViewCase> {};
@@ -244,6 +249,8 @@ struct ListCase {
     bool sorted;
     std::function<void(TmStrList&)> act;
     std::vector<std::string> want;
+
+    friend void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListAlias : public ::testing::TestWithParam<ListCase> {};

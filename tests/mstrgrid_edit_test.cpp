@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <map>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,10 +17,13 @@ namespace {
 // --- ModifyRow / ModifyCol -----------------------------------------------------------------
 
 struct SplitCase {
+    const char* name;
     const char* text;
     const char* sep;
     int32_t want_count;
     std::vector<std::string> want_cells;  // cells 0.. of the row after the call
+
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ModifyRowSplits : public ::testing::TestWithParam<SplitCase> {};
@@ -37,12 +41,19 @@ TEST_P(ModifyRowSplits, WritesPiecesLeftToRight) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModifyRowSplits,
     ::testing::Values(
-        SplitCase{"a|b|", "|", 3, {"a", "b", "", "old"}},  // a trailing separator counts
-        SplitCase{"a|b", "", 1, {"a|b", "old"}},           // an empty separator never matches
-        SplitCase{"", "|", 1, {"", "old"}}, SplitCase{"||", "|", 3, {"", "", "", "old"}},
-        SplitCase{"one<>two<><>three", "<>", 4, {"one", "two", "", "three", "old"}},
-        SplitCase{"x<>", "<>>", 1, {"x<>", "old"}},
-        SplitCase{"a|b|c|d|e|f|g", "|", 7, {"a", "b", "c", "d", "e", "f", "g", "old"}}));
+        SplitCase{"TrailingSeparatorCounts", "a|b|", "|", 3, {"a", "b", "", "old"}},
+        SplitCase{"EmptySeparatorNeverMatches", "a|b", "", 1, {"a|b", "old"}},
+        SplitCase{"EmptyTextIsOnePiece", "", "|", 1, {"", "old"}},
+        SplitCase{"OnlySeparators", "||", "|", 3, {"", "", "", "old"}},
+        SplitCase{
+            "LongSeparator", "one<>two<><>three", "<>", 4, {"one", "two", "", "three", "old"}},
+        SplitCase{"SeparatorCutOffAtTheEnd", "x<>", "<>>", 1, {"x<>", "old"}},
+        SplitCase{"MorePiecesThanColumns",
+                  "a|b|c|d|e|f|g",
+                  "|",
+                  7,
+                  {"a", "b", "c", "d", "e", "f", "g", "old"}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ModifyRow, PiecesBeyondColCountAppearWhenTheGridWidens) {
     TmStrGrid g;
@@ -146,6 +157,8 @@ struct BadIndexCase {
     void (TmStrGrid::*op)(int32_t, int32_t);
     int32_t index;
     int32_t count;
+
+    friend void PrintTo(const BadIndexCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EditRejects : public ::testing::TestWithParam<BadIndexCase> {};

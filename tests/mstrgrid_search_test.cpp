@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,13 @@ struct StartCase {
     bool row_wise;
     int32_t first_col;
     int32_t first_row;
+
+    // "SmartRowWise", "YesColumnWise", ...
+    std::string Name() const {
+        const char* fixed = use_fixed == hfNot ? "Not" : use_fixed == hfSmart ? "Smart" : "Yes";
+        return std::string(fixed) + (row_wise ? "RowWise" : "ColumnWise");
+    }
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.Name(); }
 };
 
 class SearchStartCell : public SearchTest, public ::testing::WithParamInterface<StartCase> {};
@@ -91,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     ByUseFixed, SearchStartCell,
     ::testing::Values(StartCase{hfNot, true, 1, 1}, StartCase{hfNot, false, 1, 1},
                       StartCase{hfSmart, true, 0, 1}, StartCase{hfSmart, false, 1, 0},
-                      StartCase{hfYes, true, 0, 0}, StartCase{hfYes, false, 0, 0}));
+                      StartCase{hfYes, true, 0, 0}, StartCase{hfYes, false, 0, 0}),
+    [](const auto& p) { return p.param.Name(); });
 
 TEST_F(SearchTest, RowAndColumnSearchesStartByUseFixed) {
     struct Case {
@@ -258,6 +267,8 @@ struct MatchCase {
     std::string search;
     std::string cell;
     bool match;
+
+    friend void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class SearchMatch : public SearchTest, public ::testing::WithParamInterface<MatchCase> {};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,8 @@ struct FixedCase {
     Op op;
     HandleFixed hf;
     Rows want;
+
+    friend void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UseFixedTable : public GridSortTest, public ::testing::WithParamInterface<FixedCase> {};

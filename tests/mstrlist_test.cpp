@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -232,6 +233,8 @@ struct SortCase {
     int32_t sort_from;
     std::vector<std::string> input;
     std::vector<std::string> want;
+
+    friend void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListSortCases : public ListTest, public ::testing::WithParamInterface<SortCase> {};

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +20,34 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 struct ValueCase {
     std::string text;
     double want;
+
+    friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
+
+// A case's name is its text, with each character a name may not hold spelled out:
+//   "-1.5E+3" -> "Minus1Point5EPlus3", "\xA05" -> "XA05", "" -> "Empty"
+std::string CaseName(const ::testing::TestParamInfo<ValueCase>& info) {
+    static const std::map<char, std::string> kWords = {
+        {'-', "Minus"}, {'+', "Plus"}, {'.', "Point"}, {',', "Comma"},
+        {' ', "Space"}, {'\t', "Tab"}, {'\n', "Lf"},   {'%', "Percent"}};
+    const std::string& text = info.param.text;
+    if (text.empty()) return "Empty";
+    std::string name;
+    for (const char ch : text) {
+        const bool alnum =
+            (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        if (alnum) {
+            name += ch;
+        } else if (const auto word = kWords.find(ch); word != kWords.end()) {
+            name += word->second;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(ch);
+            name += {'X', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    return name;
+}
 
 class NumericValueCases : public ::testing::TestWithParam<ValueCase> {};
 
@@ -35,14 +64,16 @@ INSTANTIATE_TEST_SUITE_P(WholeText, NumericValueCases,
                                            ValueCase{"007", 7}, ValueCase{"1e3", 1000},
                                            ValueCase{"1E+3", 1000}, ValueCase{"25e-1", 2.5},
                                            ValueCase{".5e1", 5}, ValueCase{"5.e1", 50},
-                                           ValueCase{"-0", 0}, ValueCase{"  -1.5E-2", -0.015}));
+                                           ValueCase{"-0", 0}, ValueCase{"  -1.5E-2", -0.015}),
+                         CaseName);
 
 INSTANTIATE_TEST_SUITE_P(LeadingPart, NumericValueCases,
                          ::testing::Values(ValueCase{"12abc", 12}, ValueCase{"1,5", 1},
                                            ValueCase{"1e3x", 1000}, ValueCase{"5 ", 5},
                                            ValueCase{"1 000", 1}, ValueCase{"1.5.3", 1.5},
                                            ValueCase{"1e5e3", 100000}, ValueCase{"0x1F", 0},
-                                           ValueCase{"-3-", -3}, ValueCase{"2.5%", 2.5}));
+                                           ValueCase{"-3-", -3}, ValueCase{"2.5%", 2.5}),
+                         CaseName);
 
 INSTANTIATE_TEST_SUITE_P(NoNumber, NumericValueCases,
                          ::testing::Values(ValueCase{"", 0}, ValueCase{"abc", 0}, ValueCase{"-", 0},
@@ -54,14 +85,16 @@ INSTANTIATE_TEST_SUITE_P(NoNumber, NumericValueCases,
                                            ValueCase{"E", 0},
                                            ValueCase{"\xA0"
                                                      "5",
-                                                     0}));
+                                                     0}),
+                         CaseName);
 
 // The number before a dangling exponent letter, with its point and sign.
 INSTANTIATE_TEST_SUITE_P(DanglingExponent, NumericValueCases,
                          ::testing::Values(ValueCase{"2e", 2}, ValueCase{"1.5e", 1.5},
                                            ValueCase{"-3E+x", -3}, ValueCase{"1e+", 1},
                                            ValueCase{"1e-", 1}, ValueCase{"7ex", 7},
-                                           ValueCase{"-.5E-", -0.5}, ValueCase{"4e 1", 4}));
+                                           ValueCase{"-.5E-", -0.5}, ValueCase{"4e 1", 4}),
+                         CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Range, NumericValueCases,
@@ -74,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"-1e-99999999999999999999999999", 0},
                       ValueCase{"0e99999999999999999999999999", 0},
                       ValueCase{"0.0000000000000000000000000000001e99999", kInf},
-                      ValueCase{"100000000000000000000000000000e-99999", 0}));
+                      ValueCase{"100000000000000000000000000000e-99999", 0}),
+    CaseName);
 
 // Halfway and near-halfway inputs that a digit-by-digit reader gets wrong.
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"1.00000000000000011102230246251565404236316680908203125", 1.0},
                       ValueCase{"1.000000000000000111022302462515654042363166809082031251",
                                 1.0000000000000002},
-                      ValueCase{"1.00000000000000011102230246251565404236316680908203124", 1.0}));
+                      ValueCase{"1.00000000000000011102230246251565404236316680908203124", 1.0}),
+    CaseName);
 
 TEST(NumericValue, SignOfZeroFollowsTheSign) {
     EXPECT_TRUE(std::signbit(NumericValue("-0")));

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -143,8 +144,8 @@ void SmsCounterTest::initTestCase() {
     QVERIFY(profile_dir_.isValid());
     QVERIFY(server_.isListening());
     WebView::SetProfileStoragePath(profile_dir_.filePath(QStringLiteral("profile")));
-    // The build tree's data folder, where the build copies js/.
-    SetDataDirOverride(QStringLiteral(VELMORA_APP_DATA_DIR));
+    // Found as the program finds it: in js/ of the data folder, here the test program's own.
+    QCOMPARE(DataDir(), QCoreApplication::applicationDirPath());
     QVERIFY2(QFile::exists(SmsCounterScriptPath()), qPrintable(SmsCounterScriptPath()));
 
     server_.setPage("/field", kFieldPage);
@@ -165,7 +166,6 @@ void SmsCounterTest::initTestCase() {
 void SmsCounterTest::cleanupTestCase() {
     delete web_;
     web_ = nullptr;
-    SetDataDirOverride(QString());
     WebView::SetProfileStoragePath(QString());
 }
 
@@ -533,9 +533,14 @@ void SmsCounterTest::fieldInFrame() {
 }
 
 void SmsCounterTest::withoutScript() {
-    // A data folder without js/: the view works, without counter or transliteration.
+    // A data folder without js/: the view works, without counter or transliteration, and the
+    // log says why.
     QTemporaryDir empty;
     SetDataDirOverride(empty.path());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^SMS counter not available: ") +
+                                            QRegularExpression::escape(empty.path()) +
+                                            QStringLiteral("/js/smscounter\\.js ")));
     WebView::SetProfileStoragePath(profile_dir_.filePath(QStringLiteral("without")));
     {
         QWidget window;
@@ -559,7 +564,7 @@ void SmsCounterTest::withoutScript() {
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kLoadTimeoutMs);
         QCOMPARE(finished.first().value(0).toString(), QStringLiteral("none"));
     }
-    SetDataDirOverride(QStringLiteral(VELMORA_APP_DATA_DIR));
+    SetDataDirOverride(QString());
     WebView::SetProfileStoragePath(profile_dir_.filePath(QStringLiteral("profile")));
     window_.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window_, kLoadTimeoutMs));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct SizeCase {
     int32_t want_fixed;
     int32_t want_row;
     int32_t want_col;  // the cursor column goes to FixedCols when fixed rows are lowered
+
+    friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RowCountSetter : public ::testing::TestWithParam<SizeCase> {};

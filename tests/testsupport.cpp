@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 
@@ -32,6 +33,17 @@ bool WriteCp1251File(const QString& path, const QString& table) {
     return file.open(QIODevice::WriteOnly) &&
            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                static_cast<qint64>(bytes.size());
+}
+
+UrlSink::UrlSink(const QStringList& schemes) : schemes_(schemes) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+UrlSink::~UrlSink() { Release(); }
+
+void UrlSink::Release() {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+    schemes_.clear();
 }
 
 BoxAnswerer::BoxAnswerer() {

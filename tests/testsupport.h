@@ -39,16 +39,31 @@ bool CopyFolder(const QString& from, const QString& to);
 // false when the file cannot be written whole.
 bool WriteCp1251File(const QString& path, const QString& table);
 
-// Receives what QDesktopServices would hand to the system (a browser, a file manager):
-// QDesktopServices::setUrlHandler(scheme, &sink, "open").
+// Receives what QDesktopServices would hand to the system (a browser, a file manager) for the
+// given schemes, from construction until Release() or destruction. The handlers are unset
+// before the object goes, also when a test ends early at a failed check.
+//
+//   UrlSink sink({"mailto", "tel"});   // mailto: and tel: addresses now land in sink.urls
+//   sink.Release();                    // nothing more arrives; sink.urls stays as it is
 class UrlSink : public QObject {
     Q_OBJECT
 
 public:
+    explicit UrlSink(const QStringList& schemes);
+    ~UrlSink() override;
+    UrlSink(const UrlSink&) = delete;
+    UrlSink& operator=(const UrlSink&) = delete;
+
+    // Unsets the handlers: the system's own take the schemes again.
+    void Release();
+
     QList<QUrl> urls;
 
 public slots:
     void open(const QUrl& url) { urls.append(url); }
+
+private:
+    QStringList schemes_;
 };
 
 // Answers every box the program shows while it lives, through the one box hook, so that no

@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -298,7 +297,7 @@ void WebGuardTest::localPageScriptIsConfined() {
     QVERIFY(loaded.wait(kLoadTimeoutMs));
     QCOMPARE(loaded.last().value(0).toBool(), true);
     QCOMPARE(web.view()->url(), QUrl::fromLocalFile(path));
-    web.view()->page()->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
+    RunScript(web.view()->page(), QStringLiteral("document.getElementById('l').click();"));
     QTRY_COMPARE_WITH_TIMEOUT(web.view()->url(), server_.url("/after"), kLoadTimeoutMs);
 
     // The local-page entry takes local paths only.
@@ -325,7 +324,7 @@ void WebGuardTest::pageScriptCannotOpenLocalFiles() {
     web.show();
     QVERIFY(LoadAndWait(web, server_.url("/jump")));
     QSignalSpy urls(web.view(), &QWebEngineView::urlChanged);
-    web.view()->page()->runJavaScript(QStringLiteral("jump('%1');").arg(target));
+    RunScript(web.view()->page(), QStringLiteral("jump('%1');").arg(target));
     QTRY_COMPARE_WITH_TIMEOUT(web.view()->url(), server_.url("/marker"), kLoadTimeoutMs);
     for (const QList<QVariant>& changed : urls) {
         QCOMPARE(changed.value(0).toUrl(), server_.url("/marker"));
@@ -375,7 +374,7 @@ void WebGuardTest::popupNeedsAClick() {
         QCOMPARE(url.query(), QStringLiteral("%1-0").arg(i + 1));
     }
     auto* first = popups.first().value(0).value<PopupWindow*>();
-    QTRY_COMPARE(first->windowTitle(), QStringLiteral("popup"));
+    QTRY_COMPARE_WITH_TIMEOUT(first->windowTitle(), QStringLiteral("popup"), kLoadTimeoutMs);
 
     // A window closed makes room for the next press.
     first->close();
@@ -436,17 +435,25 @@ void WebGuardTest::notificationsAskedOncePerSite() {
     QTemporaryDir storage;
     WebView::SetProfileStoragePath(storage.path());
     TestHttpServer other;
+    // ask() clears the answer before it asks: an answer read after it is this request's.
     const QByteArray page =
         "<html><head><title>ask</title></head><body><script>"
-        "function ask() { Notification.requestPermission().then(p => { document.title = p; }); }"
+        "let answer = '';"
+        "function ask() { answer = '';"
+        "  Notification.requestPermission().then(p => { answer = p; document.title = p; }); }"
         "</script></body></html>";
     server_.setPage("/notify", page);
     other.setPage("/notify", page);
     const auto askOn = [](WebView& web) {
-        web.view()->page()->runJavaScript(QStringLiteral("document.title = 'ask'; ask();"));
-        (void)QTest::qWaitFor([&] { return web.view()->title() != QStringLiteral("ask"); },
-                              kLoadTimeoutMs);
-        return web.view()->title();
+        QWebEnginePage* asking = web.view()->page();
+        RunScript(asking, QStringLiteral("ask();"));
+        QString answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                return !(answer = RunScript(asking, QStringLiteral("answer")).toString()).isEmpty();
+            },
+            kLoadTimeoutMs);
+        return answer;
     };
 
     QuestionRecorder questions;
@@ -499,18 +506,18 @@ void WebGuardTest::systemLinksGoToTheSystem() {
                     "let n = 0; document.addEventListener('click', e => {"
                     "  document.title = ++n + ' ' + e.target.textContent; });"
                     "</script></body></html>");
-    UrlSink sink;
-    for (const char* scheme : {"mailto", "tel", "sms", "tg"}) {
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
-    }
+    UrlSink sink({"mailto", "tel", "sms", "tg"});
     WebView web;
     web.resize(300, 300);
     web.show();
     QVERIFY(QTest::qWaitForWindowExposed(&web));
     QVERIFY(LoadAndWait(web, server_.url("/links")));
 
-    // Without a user's press, no hand-over.
-    web.view()->page()->runJavaScript(QStringLiteral("location.href = 'mailto:script@x.ru';"));
+    // Without a user's press, no hand-over. The script has run before the first press: run
+    // later, it would run inside that press's user activation and count as a clicked link.
+    QCOMPARE(RunScript(web.view()->page(),
+                       QStringLiteral("location.href = 'mailto:script@x.ru'; 'tried';")),
+             QVariant(QStringLiteral("tried")));
     QCOMPARE(PressUntilTitleChanges(web.view(), QPoint(20, 25)), QStringLiteral("1 mail"));
     QCOMPARE(PressUntilTitleChanges(web.view(), QPoint(20, 75)), QStringLiteral("2 tel"));
     QCOMPARE(PressUntilTitleChanges(web.view(), QPoint(20, 125)), QStringLiteral("3 sms"));
@@ -520,9 +527,7 @@ void WebGuardTest::systemLinksGoToTheSystem() {
                                   QUrl(QStringLiteral("sms:+79001234567"))};
     QTRY_COMPARE_WITH_TIMEOUT(sink.urls, expected, kLoadTimeoutMs);
     QVERIFY(LoadAndWait(web, server_.url("/marker")));  // any late hand-over would be in by now
-    for (const char* scheme : {"mailto", "tel", "sms", "tg"}) {
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    sink.Release();
     QCOMPARE(sink.urls, expected);
 }
 
@@ -654,8 +659,7 @@ void WebGuardTest::downloadAgreedKeepsExistingFile() {
     QVERIFY(WriteFile(dir.filePath("report.pdf"), "old report\n"));
     QuestionRecorder questions;
     questions.answers = {true};
-    UrlSink sink;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    UrlSink sink({QStringLiteral("file")});
     WebView web;
     web.profile()->setDownloadPath(dir.path());
     QSignalSpy finished(&web, &WebView::downloadFinished);
@@ -685,7 +689,7 @@ void WebGuardTest::downloadAgreedKeepsExistingFile() {
     }
     QVERIFY(openFolder != nullptr);
     openFolder->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    sink.Release();
     QCOMPARE(sink.urls, QList<QUrl>({QUrl::fromLocalFile(dir.path())}));
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -53,6 +54,16 @@ QString PageText(QWebEnginePage* page) {
     });
     static_cast<void>(QTest::qWaitFor([&] { return done; }, kLoadTimeoutMs));
     return text;
+}
+
+// Whether image shows anything dark, such as text, on the error page's white.
+bool HasDarkPixels(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).lightness() < 100) return true;
+        }
+    }
+    return false;
 }
 
 // A port on 127.0.0.1 that nobody listens on (taken from the system, then given back).
@@ -211,7 +222,7 @@ void WebViewRuTest::everyRequestAsksForRussian() {
     QVariant languages;
     shown.web.view()->page()->runJavaScript(QStringLiteral("navigator.languages.join(',')"),
                                             [&](const QVariant& v) { languages = v; });
-    QTRY_VERIFY(languages.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(languages.isValid(), kLoadTimeoutMs);
     QCOMPARE(languages.toString(), QStringLiteral("ru-RU,ru,en-US,en"));
 }
 
@@ -236,7 +247,8 @@ void WebViewRuTest::errorPageInRussian() {
     QVERIFY2(!text.contains(QStringLiteral("This site can")), qPrintable(text));
 
     QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
-    QTest::qWait(300);  // the first frame of the text
+    // The text in the document is not yet the text on the screen: the picture waits for ink.
+    QTRY_VERIFY_WITH_TIMEOUT(HasDarkPixels(shown.web.grab().toImage()), kLoadTimeoutMs);
     QVERIFY(shown.web.grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/error_page.png")));
 }
 
@@ -249,7 +261,7 @@ void WebViewRuTest::validationMessageInRussian() {
     shown.web.view()->page()->runJavaScript(
         QStringLiteral("document.getElementById('phone').validationMessage"),
         [&](const QVariant& v) { message = v; });
-    QTRY_VERIFY(message.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(message.isValid(), kLoadTimeoutMs);
     QCOMPARE(message.toString(), QStringLiteral("Заполните это поле."));
 }
 

@@ -1,7 +1,6 @@
 // The main window's look and order: sizes, positions, texts and colours of the controls,
 // the tab order, the about box and the link to the maker's site.
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -213,11 +212,10 @@ private slots:
         QCOMPARE(label->url(), QUrl(QStringLiteral(VELMORA_MAKER_URL)));
         QVERIFY(!label->text().isEmpty());
 
-        velmora::UrlSink sink;
-        QDesktopServices::setUrlHandler(label->url().scheme(), &sink, "open");
+        velmora::UrlSink sink({label->url().scheme()});
         w.pg()->setCurrentIndex(1);
         QTest::mouseClick(label, Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(label->url().scheme());
+        sink.Release();
         QCOMPARE(sink.urls, QList<QUrl>{label->url()});
     }
 

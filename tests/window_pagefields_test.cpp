@@ -1,11 +1,11 @@
 // The contacts and the message texts inside the operators' pages, in the main window with its
-// real web view on pages served on 127.0.0.1 and the page script the build copies into
-// <build>/app/js: a number goes into a field in the field's shape (maxlength, a mask in its
-// value, its placeholder, a page's own input-mask script), a refusal is shown in the picker
-// and nothing is typed, the context menu offers the contacts picked last and the texts, what
-// the user typed into a page's message field is kept when the page goes (never from a
-// password, telephone or code field), "Очистить" empties the list and rewrites texts.fdf,
-// and one road end to end (its picture: <build>/screenshots/picker.png).
+// real web view on pages served on 127.0.0.1 and the program's page scripts: a number goes
+// into a field in the field's shape (maxlength, a mask in its value, its placeholder, a page's
+// own input-mask script), a refusal is shown in the picker and nothing is typed, the context
+// menu offers the contacts picked last and the texts, what the user typed into a page's
+// message field is kept when the page goes (never from a password, telephone or code field),
+// "Очистить" empties the list and rewrites texts.fdf, and one road end to end (its picture:
+// <build>/screenshots/picker.png).
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,7 +36,6 @@
 
 #include "app/osnovn.h"
 #include "grid/text.h"
-#include "platform/system/datadir.h"
 #include "platform/system/terminationsignals.h"
 #include "platform/web/engineview.h"
 #include "platform/web/fieldinsertaction.h"
@@ -169,8 +168,6 @@ void WindowPageFieldsTest::initTestCase() {
     QVERIFY(server_.isListening());
     QVERIFY(program_.isValid() && profile_.isValid());
     WebView::SetProfileStoragePath(profile_.path());
-    // The build tree's data folder, where the build copies js/.
-    SetDataDirOverride(QStringLiteral(VELMORA_APP_DATA_DIR));
     server_.setPage(QStringLiteral("/fields"), kFieldsPage);
     server_.setPage(QStringLiteral("/one"), QString::fromUtf8(kFormPage).arg("Один").toUtf8());
     server_.setPage(QStringLiteral("/two"), QString::fromUtf8(kFormPage).arg("Два").toUtf8());
@@ -181,10 +178,7 @@ void WindowPageFieldsTest::initTestCase() {
                             .arg(server_.url("/one").toString(), server_.url("/two").toString())));
 }
 
-void WindowPageFieldsTest::cleanupTestCase() {
-    form_.reset();
-    SetDataDirOverride(QString());
-}
+void WindowPageFieldsTest::cleanupTestCase() { form_.reset(); }
 
 void WindowPageFieldsTest::init() {
     form_.reset();

@@ -10,7 +10,7 @@ namespace velmora {
 QString PageFieldsScriptPath() { return PageScriptPath(QStringLiteral("pagefields.js")); }
 
 bool InstallPageFields(QWebEngineProfile* profile) {
-    const QString fields = ReadPageScript(QStringLiteral("pagefields.js"));
+    const QString fields = ReadPageScript(QStringLiteral("pagefields.js"), "Page fields");
     if (fields.isEmpty()) return false;
     // Qt's own client of the web channel, compiled into the QtWebChannel library; one script
     // with ours, so that it is there first in every frame.

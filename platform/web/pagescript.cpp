@@ -14,11 +14,10 @@ QString PageScriptPath(const QString& fileName) {
     return DataDir() + QStringLiteral("/js/") + fileName;
 }
 
-QString ReadPageScript(const QString& fileName) {
+QString ReadPageScript(const QString& fileName, const char* what) {
     QFile file(PageScriptPath(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "page script not available:" << file.fileName()
-                             << file.errorString();
+        qWarning().noquote() << what << "not available:" << file.fileName() << file.errorString();
         return {};
     }
     return QString::fromUtf8(file.readAll());

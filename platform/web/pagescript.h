@@ -4,7 +4,8 @@
 // page and frame, in the isolated QWebEngineScript::ApplicationWorld, where the page can
 // neither see nor replace what they use.
 //
-//   InstallPageScript(profile, "velmora-smscounter", ReadPageScript("smscounter.js"))
+//   InstallPageScript(profile, "velmora-smscounter", ReadPageScript("smscounter.js", "SMS
+//   counter"))
 
 #include <QString>
 
@@ -15,9 +16,10 @@ namespace velmora {
 // <DataDir>/js/<fileName>.
 QString PageScriptPath(const QString& fileName);
 
-// The text of <DataDir>/js/<fileName>; an empty text, and a warning on the log naming the
-// file, when it cannot be read.
-QString ReadPageScript(const QString& fileName);
+// The text of <DataDir>/js/<fileName>; an empty text, and a warning on the log naming what
+// the script does and the file ("SMS counter not available: /…/js/smscounter.js …"), when it
+// cannot be read.
+QString ReadPageScript(const QString& fileName, const char* what);
 
 // Adds source as the script name to every page and frame of profile, in ApplicationWorld, at
 // document creation (before the page's own scripts, so that its listeners come first). False,

@@ -8,7 +8,7 @@ QString SmsCounterScriptPath() { return PageScriptPath(QStringLiteral("smscounte
 
 bool InstallSmsCounter(QWebEngineProfile* profile) {
     return InstallPageScript(profile, QStringLiteral("velmora-smscounter"),
-                             ReadPageScript(QStringLiteral("smscounter.js")));
+                             ReadPageScript(QStringLiteral("smscounter.js"), "SMS counter"));
 }
 
 }  // namespace velmora

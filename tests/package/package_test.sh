@@ -148,7 +148,11 @@ step_installed() {
     grep -q "StartupWMClass=$(sed -E 's/.*, "(.*)"$/\1/' <<<"$wm_class")\$" \
         "$root/usr/share/applications/velmora.desktop" || fail "StartupWMClass does not match $wm_class"
     # The window icon is the program's own, in the sizes it ships.
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "no 48 x 48 window icon"
+    # Read whole before it is searched: grep -q leaves at the first match, and xprop, still
+    # writing its 50 kB, would die of SIGPIPE and fail the pipeline.
+    local icons
+    icons=$(xprop -id "$window" _NET_WM_ICON) || fail "xprop could not read the window icon"
+    [[ $icons == *"Icon (48 x 48)"* ]] || fail "no 48 x 48 window icon"
 
     click() { xdotool mousemove --window "$window" ${at[$1]} click 1; sleep 0.3; }
     click settings_tab
