@@ -352,9 +352,14 @@ private:
         connect(timer, &QTimer::timeout, this, [timer, path] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr || !dialog->isVisible()) return;
+            // The dialog takes a file of another folder once it has looked at that folder,
+            // which it does in the background: until then it would answer with its own name.
+            if (dialog->selectedFiles().value(0) != path) {
+                dialog->selectFile(path);
+                return;
+            }
             timer->stop();
             timer->deleteLater();
-            dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();
         });
         timer->start();
