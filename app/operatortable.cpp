@@ -25,8 +25,8 @@ void ShapeOperatorGrid(TmStrGrid& grid) {
 }  // namespace
 
 OperatorTable::OperatorTable(std::filesystem::path path)
-    : TableDocument(std::move(path), std::string(1, kSeparator), OperatorTableNames(),
-                    ShapeOperatorGrid) {}
+    : GridDocument(std::move(path), std::string(1, kSeparator), OperatorTableNames(),
+                   ShapeOperatorGrid) {}
 
 std::optional<NameRefusal> OperatorTable::AddOperator(const QString& name, const QString& address) {
     if (std::optional<NameRefusal> refusal = CheckName(name)) return refusal;

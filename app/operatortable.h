@@ -2,7 +2,7 @@
 
 // OperatorTable: the operator table behind the eight buttons, kept in dat.fdf (beside the
 // program, or in the user's data folder when it is installed; platform/system/datadir.h). A
-// TableDocument with the table's shape and its one edit of its own:
+// GridDocument with the table's shape and its one edit of its own:
 //
 //   OperatorTable table("/home/u/.local/share/velmora/dat.fdf");
 //   table.Grid()                           // 5 rows of 3 cells, row 0 the header, keys as text
@@ -19,11 +19,11 @@
 #include <optional>
 
 #include "app/cellinput.h"
-#include "app/tabledocument.h"
+#include "app/griddocument.h"
 
 namespace velmora {
 
-class OperatorTable : public TableDocument {
+class OperatorTable : public GridDocument {
 public:
     // Cells are separated by "|", as in the file.
     static constexpr char kSeparator = '|';

@@ -14,11 +14,16 @@
 
 #include "app/aboutbox.h"
 #include "app/cellinput.h"
+#include "app/recenttextkeeper.h"
 #include "grid/text.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "platform/web/browser.h"
+#include "platform/web/fieldinsertaction.h"
+#include "platform/web/pagefields.h"
 #include "platform/web/progressline.h"
+#include "platform/web/typedtextwatcher.h"
+#include "platform/web/webview.h"
 #include "platform/widgets/skinmanager.h"
 #include "platform/widgets/windowkeys.h"
 #include "ui_osnovn.h"
@@ -54,7 +59,9 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     : QWidget(parent),
       ui_(std::make_unique<Ui::TMainForm>()),
       program_dir_(programDir / ""),
-      table_(tablePath) {
+      table_(tablePath),
+      contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
+      texts_(tablePath.parent_path() / TextsDocument::kFileName) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -83,13 +90,27 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     new WindowKeys(this, ui_->wb,
                    {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
+    ConnectPageFields();
+    ui_->ContactsPage->Attach(&contacts_, &texts_);
     Guarded(this, [this] { FormCreate(); })();
 }
 
 TMainForm::~TMainForm() {
-    // The view goes with the window's children, after the members: it lets go of the model
+    // The views go with the window's children, after the members: they let go of the models
     // first.
     ui_->mStrGrid->SetGridModel(nullptr);
+    ui_->ContactsPage->Attach(nullptr, nullptr);
+}
+
+void TMainForm::ConnectPageFields() {
+    EngineView* view = ui_->wb->view();
+    InstallPageFields(ui_->wb->profile());
+    recent_keeper_ = new RecentTextKeeper(new TypedTextWatcher(view), texts_, this);
+    new FieldInsertAction(view, &contact_filler_, QStringLiteral("Вставить номер"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+                          QStringLiteral("Все контакты…"));
+    new FieldInsertAction(view, &text_filler_, QStringLiteral("Вставить текст"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), QString());
 }
 
 void TMainForm::ShowGrid() {
@@ -139,6 +160,9 @@ QPushButton* TMainForm::OperatorButton(int32_t k) const {
 
 void TMainForm::FormCreate() {
     start_notice_due_ = table_.Load() == LoadResult::kUnread;
+    // Before anything that may fail: a table never read would be saved empty over its file.
+    start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -188,12 +212,25 @@ void TMainForm::ShowStartNotice() {
     // A window closed before the notice came up (a signal at start) says nothing.
     if (!start_notice_due_ || !isVisible()) return;
     start_notice_due_ = false;
-    AskMessageBox(this, table_.UnreadNotice());
+    for (const TableDocument* document :
+         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_}) {
+        if (document->Unread()) AskMessageBox(this, document->UnreadNotice());
+    }
 }
 
-void TMainForm::FormClose() { table_.Save(this, SaveOccasion::kClose); }
+void TMainForm::FormClose() {
+    recent_keeper_->Keep();
+    table_.Save(this, SaveOccasion::kClose);
+    contacts_.Save(this, SaveOccasion::kClose);
+    texts_.Save(this, SaveOccasion::kClose);
+}
 
-void TMainForm::FormCommitData() { table_.Save(this, SaveOccasion::kSessionEnd); }
+void TMainForm::FormCommitData() {
+    recent_keeper_->Keep();
+    table_.Save(this, SaveOccasion::kSessionEnd);
+    contacts_.Save(this, SaveOccasion::kSessionEnd);
+    texts_.Save(this, SaveOccasion::kSessionEnd);
+}
 
 void TMainForm::Button11Click() {
     if (const std::optional<NameRefusal> refusal =

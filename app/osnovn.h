@@ -1,9 +1,14 @@
 #pragma once
 
 // TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
-// page 1 ("Настройки") edits the operator table. The window wires its controls to the handlers
-// below; the table, its file and the file's rules belong to OperatorTable
-// (app/operatortable.h), which the grid mStrGrid shows.
+// page 1 ("Настройки") edits the operator table, page 2 ("Контакты", app/contactspage.h) the
+// contacts and the message texts. The window wires its controls to the handlers below; the
+// table, its file and the file's rules belong to OperatorTable (app/operatortable.h), which
+// the grid mStrGrid shows; the contacts and the texts to ContactsDocument and TextsDocument,
+// kept in contacts.fdf and texts.fdf beside dat.fdf under the same rules. In the web view's
+// pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K) and
+// "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is
+// kept as a recent text when the page is left (app/recenttextkeeper.h).
 
 #include <QWidget>
 
@@ -14,7 +19,11 @@
 #include <memory>
 #include <string>
 
+#include "app/contactfiller.h"
+#include "app/contactsdocument.h"
 #include "app/operatortable.h"
+#include "app/textfiller.h"
+#include "app/textsdocument.h"
 
 class QCloseEvent;
 class QPushButton;
@@ -23,6 +32,7 @@ class QShowEvent;
 namespace velmora {
 
 class Browser;
+class RecentTextKeeper;
 class SkinManager;
 
 namespace Ui {
@@ -48,12 +58,12 @@ public:
     // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
     // shows the error box.
 
-    // Loads dat.fdf when it is a regular file, refreshes the buttons, shows page 0, switches the
-    // skin on and opens the local start page, in that order. A dat.fdf that exists but could
-    // not be read whole (no permission, a read error, a folder, FIFO or device) is named with
-    // the cause in a notice shown once after the window appears, and from then on is not
-    // replaced without the user's agreement (app/tabledocument.h). A missing one is not
-    // mentioned.
+    // Loads dat.fdf when it is a regular file (then contacts.fdf and texts.fdf beside it),
+    // refreshes the buttons, shows page 0, switches the skin on and opens the local start page,
+    // in that order. A file that exists but could not be read whole (no permission, a read
+    // error, a folder, FIFO or device, rows the table refuses) is named with the cause in a
+    // notice shown once after the window appears, and from then on is not replaced without the
+    // user's agreement (app/tabledocument.h). A missing one is not mentioned.
     void FormCreate();
     // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
     // otherwise it is hidden and keeps its old address.
@@ -74,11 +84,12 @@ public:
     // failure a box naming the cause asks whether to retry, unless the table has not changed
     // since it was read or last saved; a dat.fdf that could not be read at start, or that
     // another program changed since, is replaced only when the table has changed too and the
-    // user agrees.
+    // user agrees. The message typed into the page on screen is kept first, then contacts.fdf
+    // and texts.fdf are saved by the same rules.
     void FormClose();
-    // The desktop session is about to end: saves the table as FormClose does, without closing;
-    // a failed save is reported as at the close, a dat.fdf unread at start or changed since is
-    // left to the question at the close.
+    // The desktop session is about to end: saves the table (and the contacts and the texts) as
+    // FormClose does, without closing; a failed save is reported as at the close, a file unread
+    // at start or changed since is left to the question at the close.
     void FormCommitData();
     // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
     // cannot carry is refused in a message that names the character: nothing is stored and
@@ -98,6 +109,9 @@ public:
     // The operator table, and its file read at start and written at close.
     const OperatorTable& Table() const { return table_; }
     const std::filesystem::path& TablePath() const { return table_.Path(); }
+    // The contacts and the message texts, and their files beside dat.fdf.
+    const ContactsDocument& Contacts() const { return contacts_; }
+    const TextsDocument& Texts() const { return texts_; }
     // Operator button k (1..8).
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
@@ -112,6 +126,9 @@ protected:
 
 private:
     void ConnectHandlers();
+    // The contacts and texts in the web view's pages: the page script, the context menu's
+    // entries with their pickers, the recent texts.
+    void ConnectPageFields();
     void ShowGrid();
     void CentreOnDesktop();
     void ShowStartNotice();
@@ -121,8 +138,13 @@ private:
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
     OperatorTable table_;                      // shown by mStrGrid
+    ContactsDocument contacts_;                // shown by the contacts page
+    TextsDocument texts_;                      // likewise
+    ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
+    TextFiller text_filler_{texts_};           // what "Вставить текст" offers
+    RecentTextKeeper* recent_keeper_ = nullptr;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
-    bool start_notice_due_ = false;            // the unread table's notice waits for the window
+    bool start_notice_due_ = false;            // the unread tables' notices wait for the window
 };
 
 }  // namespace velmora

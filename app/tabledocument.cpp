@@ -8,13 +8,8 @@
 
 namespace velmora {
 
-TableDocument::TableDocument(std::filesystem::path path, std::string separator, TableNames names,
-                             const std::function<void(TmStrGrid&)>& shape)
-    : path_(std::move(path)), separator_(std::move(separator)), names_(std::move(names)) {
-    // Before any view: the shape needs no announcement, and it is no edit.
-    if (shape) shape(grid_);
-    saved_revision_ = model_.Revision();
-}
+TableDocument::TableDocument(std::filesystem::path path, TableNames names)
+    : path_(std::move(path)), names_(std::move(names)) {}
 
 TableDocument::~TableDocument() = default;
 
@@ -27,13 +22,21 @@ LoadResult TableDocument::Load() {
     // so it is never overwritten by what was read before it.
     disk_stamp_ = StampTableFile(path_);
     // Only a regular file is opened: a FIFO, a device or a folder in its place is reported
-    // without being read, and the grid keeps its shape as for a missing file.
+    // without being read, and the table stays as it is, as for a missing file.
     const TableFileProbe probe = ProbeTableFile(path_);
-    std::error_code error = probe.error;
-    if (probe.kind == TableFileProbe::kRegular) model_.LoadFromFile(path_, separator_, &error);
-    unread_ = probe.Exists() && error && error != std::errc::no_such_file_or_directory;
-    read_failure_cause_ = unread_ ? velmora::ReadFailureCause(probe, error) : QString();
-    saved_revision_ = model_.Revision();
+    TableRead read{probe.error, {}};
+    if (probe.kind == TableFileProbe::kRegular) read = ReadTable(path_);
+    const std::error_code& error = read.error;
+    const bool failed = error && error != std::errc::no_such_file_or_directory;
+    unread_ = probe.Exists() && (failed || !read.incomplete.isEmpty());
+    if (!unread_) {
+        read_failure_cause_.clear();
+    } else if (failed) {
+        read_failure_cause_ = velmora::ReadFailureCause(probe, error);
+    } else {
+        read_failure_cause_ = read.incomplete;
+    }
+    saved_revision_ = TableRevision();
     if (unread_) return LoadResult::kUnread;
     return probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing;
 }
@@ -46,8 +49,8 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
     // The rule this class exists for: an unread file is replaced only with the user's consent.
     assert(!unread_ || replaceUnreadAgreed);
     static_cast<void>(replaceUnreadAgreed);
-    if (!grid_.SaveToFile(path_, separator_, &error)) return false;
-    saved_revision_ = model_.Revision();
+    if (!WriteTable(path_, error)) return false;
+    saved_revision_ = TableRevision();
     unread_ = false;
     read_failure_cause_.clear();
     disk_stamp_ = StampTableFile(path_);
@@ -55,17 +58,19 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
 }
 
 SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
+    // The session's save asks nothing that the close would ask: the file it protects waits.
+    const bool mayAsk = occasion != SaveOccasion::kSessionEnd;
     const bool replaceUnread = unread_;
     if (unread_) {
         // The one way past this point: the user agreed to replace the file.
-        if (!Changed() || occasion != SaveOccasion::kClose ||
+        if (!Changed() || !mayAsk ||
             AskMessageBox(parent,
                           ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
                 QMessageBox::Yes) {
             return SaveResult::kLeftUnread;
         }
     } else if (StampTableFile(path_) != disk_stamp_) {
-        if (!Changed() || occasion != SaveOccasion::kClose ||
+        if (!Changed() || !mayAsk ||
             AskMessageBox(parent, ReplaceChangedTableQuestion(names_, PathText())) !=
                 QMessageBox::Yes) {
             return SaveResult::kLeftChangedOnDisk;

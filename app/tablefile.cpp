@@ -109,6 +109,15 @@ QString ReadFailureCause(const TableFileProbe& probe, std::error_code error) {
     return OtherError(error);
 }
 
+QString RefusedRowsCause(const QStringList& reasons) {
+    if (reasons.isEmpty()) return {};
+    // The reasons end with a point of their own; the box's sentence adds one.
+    QString first = reasons.front();
+    while (first.endsWith(u'.')) first.chop(1);
+    if (reasons.size() == 1) return QStringLiteral("одна строка не принята (%1)").arg(first);
+    return QStringLiteral("не приняты строки: %1 (первая — %2)").arg(reasons.size()).arg(first);
+}
+
 QString SaveFailureCause(std::error_code error) {
     if (Is(error, std::errc::permission_denied) || Is(error, std::errc::operation_not_permitted))
         return QStringLiteral("нет прав на запись");

@@ -8,6 +8,7 @@
 //   SaveFailureCause(errc::no_space_on_device)    -> "на диске нет свободного места"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +67,12 @@ FileStamp StampTableFile(const std::filesystem::path& path);
 // Why the file could not be read: from the probe's kind for anything but a regular file, else
 // from the error (the probe's or the load's).
 QString ReadFailureCause(const TableFileProbe& probe, std::error_code error);
+
+// Why a file was read but not taken whole, for the rows a table refused (each reason as the
+// table words it, "Строка 3: …"): the first reason, and how many more there are.
+//   {"Строка 3: …"}           -> "одна строка не принята (Строка 3: …)"
+//   {"Строка 3: …", "…", "…"} -> "не приняты строки: 3 (первая — Строка 3: …)"
+QString RefusedRowsCause(const QStringList& reasons);
 
 // Why a save failed, for the error SaveToFile reported.
 QString SaveFailureCause(std::error_code error);

@@ -14,8 +14,9 @@ packages=(
     # Phone numbers of the contact book: libphonenumber, and protobuf, which its generated
     # classes call from our code (abseil's headers come with libphonenumber-dev)
     libphonenumber-dev libprotobuf-dev
-    # The program: Qt Widgets, WebEngine, Linguist tools and Qt's own Russian translations
-    qt6-base-dev libqt6opengl6-dev qt6-webengine-dev libqt6webenginecore6-bin
+    # The program: Qt Widgets, WebEngine (and WebChannel, through which the page script reports
+    # what the user types), Linguist tools and Qt's own Russian translations
+    qt6-base-dev libqt6opengl6-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
     # The web view's spell-checker: Hunspell's Russian and English dictionaries, and Qt's
     # qwebengine_convert_dict that turns them into the engine's .bdic files at build time

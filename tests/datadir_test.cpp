@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -249,6 +250,9 @@ void DataDirTest::windowKeepsTableWhereTold() {
     QCOMPARE(Read(table), QByteArray("Header|Address|\r\nMine|http://127.0.0.1:9/mine|\r\n"));
     QCOMPARE(Read(data + "/dat.fdf"), QByteArray("Shipped|http://shipped.example/|\r\n"));
     QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"dat.fdf"});
+    // The contacts and the texts live beside the table in use, not beside the shipped one.
+    QCOMPARE(QFileInfo(table).dir().entryList({"*.fdf"}, QDir::Files),
+             QStringList({"contacts.fdf", "dat.fdf", "texts.fdf"}));
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
-// Pictures of both pages of the main window, as a user sees them after start-up with the
-// shipped table and start page, written to <build>/screenshots/page0.png and page1.png, of
+// Pictures of the pages of the main window, as a user sees them after start-up with the
+// shipped table and start page, written to <build>/screenshots/page0.png and page1.png, of the
+// contacts page with a few contacts and texts (page2.png), of
 // the about box (about.png), of the window's message boxes (box-*.png) and of the boxes the
 // web view shows on a page's behalf: download-question.png, download-notice.png,
 // notification-question.png and refused-address.png (the error box for a table row that is
@@ -82,6 +83,42 @@ private slots:
         auto* nameEd = form.findChild<QWidget*>(QStringLiteral("NameEd"));
         QCOMPARE(page1.pixelColor(nameEd->mapTo(&form, nameEd->rect().center())),
                  QColor(234, 234, 234));
+    }
+
+    // The contacts page with a few contacts, templates and recent texts: page2.png (the
+    // README's picture).
+    void contactsPage() {
+        QTemporaryDir folder;
+        QVERIFY(velmora::CopyFolder(QStringLiteral(VELMORA_HTML_DIR), folder.filePath("html")));
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SHIPPED_TABLE), folder.filePath("dat.fdf")));
+        QVERIFY(velmora::WriteCp1251File(
+            folder.filePath("contacts.fdf"),
+            QStringLiteral("Имя|Номер|Заметка|\r\n"
+                           "Анна Смирнова|+79031112233|мобильный|2\r\n"
+                           "Иван Петров|+79161234567|мобильный|1\r\n"
+                           "Иван Петров|+74951234567|рабочий|\r\n"
+                           "Мама|+79265550011||3\r\n"
+                           "Дача|+74967654321|стационарный|\r\n"
+                           "Сергей (Лондон)|+442079460958|мобильный|\r\n")));
+        QVERIFY(velmora::WriteCp1251File(
+            folder.filePath("texts.fdf"),
+            QStringLiteral("Вид|Текст|\r\nЗапоминать|да|\r\n"
+                           "Шаблон|Перезвоню позже|\r\n"
+                           "Шаблон|Я в пути, буду через 15 минут|\r\n"
+                           "Шаблон|С днём рождения! Счастья и здоровья!|\r\n"
+                           "Недавний|Буду в семь, купи хлеба|\r\n"
+                           "Недавний|Встречаемся у метро в 18:30|\r\n")));
+        TMainForm form(std::filesystem::path(folder.path().toStdString()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(2);
+        form.findChild<QLineEdit*>(QStringLiteral("ContactNameEd"))
+            ->setText(QStringLiteral("Ольга"));
+        form.findChild<QLineEdit*>(QStringLiteral("ContactNumberEd"))
+            ->setText(QStringLiteral("8 (905) 765-43-21"));
+        const QImage page2 = form.grab().toImage();
+        QVERIFY(page2.save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/page2.png")));
+        QCOMPARE(form.Contacts().Book().Count(), 6);
     }
 
     void aboutBox() {

@@ -39,11 +39,13 @@ private slots:
 
         QTabWidget* pg = w.pg();
         QCOMPARE(pg->geometry(), form.rect());
-        QCOMPARE(pg->count(), 2);
+        QCOMPARE(pg->count(), 3);
         QCOMPARE(pg->widget(0), w.Get("sTabSheet1"));
         QCOMPARE(pg->widget(1), w.Get("sTabSheet3"));
+        QCOMPARE(pg->widget(2), w.Get("sTabSheet4"));
         QCOMPARE(pg->tabText(0), QStringLiteral("Через Интернет (сайты сотовых операторов)"));
         QCOMPARE(pg->tabText(1), QStringLiteral("Настройки"));
+        QCOMPARE(pg->tabText(2), QStringLiteral("Контакты"));
 
         // Page 0: Panel1 at the bottom, 47 high; Panel2 above it with wb inside a 6-pixel border.
         const QRect page = w.Get("sTabSheet1")->rect();
@@ -146,6 +148,14 @@ private slots:
         QTest::newRow("settings page")
             << 1 << QStringList{"Button9", "sButton1", "mStrGrid", "Button11",
                                 "NameEd",  "LinkEd",   "Button12", "SetBTN"};
+        QTest::newRow("contacts page")
+            << 2
+            << QStringList{
+                   "SearchEd",          "ContactsGrid",  "ContactNameEd",    "ContactNumberEd",
+                   "ContactNoteEd",     "ContactAddBtn", "ContactChangeBtn", "ContactDeleteBtn",
+                   "ImportBtn",         "ExportBtn",     "TemplatesList",    "TemplateUpBtn",
+                   "TemplateDownBtn",   "TemplateEd",    "TemplateAddBtn",   "TemplateChangeBtn",
+                   "TemplateDeleteBtn", "RecentList",    "RememberBox",      "ClearRecentBtn"};
     }
     void tabOrder() {
         QFETCH(int, page);

@@ -93,8 +93,7 @@ private slots:
             QByteArray::fromStdString(Cp(QStringLiteral("Новый|http://new.example/|\r\n")));
         QCOMPARE(ReadFile(w.TablePath()),
                  answer == QMessageBox::Retry ? Table(1) + added : Table(1));
-        QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"dat.fdf"});
+        QCOMPARE(OperatorTableFolder(w.ProgramPath()), QStringList{"dat.fdf"});
         QCOMPARE(answerer_.errors, QStringList());
     }
 

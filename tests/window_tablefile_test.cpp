@@ -128,8 +128,7 @@ private slots:
             expected.replace(Cp(Caption(2) + u'|' + Address(2) + QStringLiteral("|\r\n")).c_str(),
                              "");
         QCOMPARE(ReadFile(w.TablePath()), expected);
-        QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"dat.fdf"});
+        QCOMPARE(OperatorTableFolder(w.ProgramPath()), QStringList{"dat.fdf"});
         QCOMPARE(answerer_.errors, QStringList());
     }
 
@@ -388,8 +387,7 @@ private slots:
                                 "программу без сохранения: изменения таблицы будут потеряны."));
         QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::Retry);
         QCOMPARE(ReadFile(w.TablePath()), Table(3));
-        QCOMPARE(QDir(w.ProgramPath()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"dat.fdf"});
+        QCOMPARE(OperatorTableFolder(w.ProgramPath()), QStringList{"dat.fdf"});
     }
 
 private:

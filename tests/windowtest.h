@@ -129,6 +129,15 @@ inline bool ChangeTableElsewhere(const QString& path, const QString& how) {
     return false;
 }
 
+// The files of folder (hidden ones too), without the contacts' and the texts' files that the
+// window keeps beside dat.fdf: what the operator table's saves leave there.
+inline QStringList OperatorTableFolder(const QString& folder) {
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QStringLiteral("contacts.fdf"));
+    files.removeAll(QStringLiteral("texts.fdf"));
+    return files;
+}
+
 class RecordingBrowser final : public velmora::Browser {
 public:
     struct Request {

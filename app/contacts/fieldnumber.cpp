@@ -30,7 +30,7 @@ bool IsPlusSeven(std::string_view e164) { return e164.size() == 12 && e164.start
 
 std::u16string Shown(std::string_view e164) { return Utf8ToUtf16(FormatInternational(e164)); }
 
-FieldNumber Refused(std::u16string why) { return FieldNumber{{}, std::move(why)}; }
+FieldNumber Refused(std::u16string why) { return FieldNumber{{}, std::move(why), {}}; }
 
 FieldNumber TenDigits(std::string_view e164) {
     if (!IsPlusSeven(e164)) {
@@ -39,7 +39,7 @@ FieldNumber TenDigits(std::string_view e164) {
             u"номер " +
             Shown(e164) + u": в этом поле он стал бы другим номером.");
     }
-    return FieldNumber{std::string(e164.substr(2)), {}};
+    return FieldNumber{std::string(e164.substr(2)), {}, {}};
 }
 
 FieldNumber Fitting(std::string text, int max_length, std::string_view e164) {
@@ -48,17 +48,21 @@ FieldNumber Fitting(std::string text, int max_length, std::string_view e164) {
         return Refused(u"Номер " + Shown(e164) + u" не помещается в поле: в нём не больше " +
                        std::u16string(n.begin(), n.end()) + u" знаков.");
     }
-    return FieldNumber{std::move(text), {}};
+    return FieldNumber{std::move(text), {}, {}};
 }
 
 }  // namespace
 
 FieldNumber NumberForField(const PhoneField& field, std::string_view e164) {
     const std::u16string_view value = TrimBlanks(field.value);
-    if (IsMask(value)) return TenDigits(e164);
+    if (IsMask(value)) {
+        FieldNumber number = TenDigits(e164);
+        if (number.Ok()) number.after_prefix = value.substr(0, RussianPrefix(value));
+        return number;
+    }
     if (field.max_length == 10) return TenDigits(e164);
     if (field.max_length == 11) {
-        if (IsPlusSeven(e164)) return FieldNumber{"8" + std::string(e164.substr(2)), {}};
+        if (IsPlusSeven(e164)) return FieldNumber{"8" + std::string(e164.substr(2)), {}, {}};
         return Fitting(std::string(e164.substr(1)), field.max_length, e164);
     }
     if (RussianPrefix(TrimBlanks(field.placeholder)) != 0) return TenDigits(e164);

@@ -43,6 +43,10 @@ struct PhoneField {
 struct FieldNumber {
     std::string text;        // what to type into the field; empty when refused
     std::u16string refusal;  // why not, in Russian; empty when text is set
+    // Where text goes: after this prefix of the value when the value is a mask ("+7" or "8",
+    // which the mask keeps: "+7 (___) ___-__-__" becomes "+7" + text); else, when empty, in
+    // place of the field's whole value.
+    std::u16string after_prefix;
 
     bool Ok() const { return refusal.empty(); }
 };

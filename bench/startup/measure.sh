@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time (process start to the start page loaded) and idle memory of velmora against a
-# bare QWebEngineView loading the same local page, alternating the two programs run by run.
+# bare QWebEngineView loading the same local page, and of velmora with a contacts.fdf of
+# CONTACTS (default 10000) contacts against velmora without one, alternating the programs run
+# by run.
 #
 #   bench/startup/measure.sh [build dir (default build/default)] [runs (default 5)]
 #
@@ -14,6 +16,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
 runs=${2:-5}
 idle_seconds=${IDLE_SECONDS:-3}
+contacts=${CONTACTS:-10000}
 
 if [[ -z "${DISPLAY:-}" && -z "${VELMORA_MEASURE_UNDER_XVFB:-}" ]]; then
     exec env VELMORA_MEASURE_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -33,6 +36,33 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# Two program folders like velmora's (its pages, scripts and dictionaries, the shipped table),
+# one without contacts.fdf and one with $contacts contacts as the program writes them
+# (Windows-1251, CR LF, valid mobile numbers, the ten picked last ranked), so that the two
+# differ only in the contacts.
+program_folder() {
+    local dir=$1 entry
+    mkdir -p "$dir"
+    for entry in "$velmora_dir"/*; do
+        case ${entry##*/} in
+            dat.fdf) cp "$entry" "$dir/" ;;
+            contacts.fdf | texts.fdf) ;;
+            *) ln -s "$entry" "$dir/" ;;
+        esac
+    done
+}
+no_contacts="$work/no-contacts"
+with_contacts="$work/with-contacts"
+program_folder "$no_contacts"
+program_folder "$with_contacts"
+awk -v n="$contacts" 'BEGIN {
+    printf "Имя|Номер|Заметка|\r\n"
+    for (i = 1; i <= n; ++i) {
+        rank = i <= 10 ? i : ""
+        printf "Контакт %d Фамилия|+7916%07d|заметка %d|%s\r\n", i, 1000000 + i, i % 97, rank
+    }
+}' | iconv -f UTF-8 -t WINDOWS-1251 >"$with_contacts/contacts.fdf"
 
 # The pids of a process and all its descendants.
 tree_pids() {
@@ -90,21 +120,28 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else pr
 
 # One unmeasured run of each fills the disk cache and creates velmora's profile folder.
 run_once "$bare" "$page" >/dev/null
-run_once "$probe" "$velmora_dir" >/dev/null
+run_once "$probe" "$no_contacts" >/dev/null
+run_once "$probe" "$with_contacts" >/dev/null
 
-: >"$work/velmora" && : >"$work/bare"
+: >"$work/velmora" && : >"$work/bare" && : >"$work/contacts"
 printf '%-8s %4s %10s %14s %14s\n' program run startup_ms peak_rss_kib peak_pss_kib
 for ((n = 1; n <= runs; n++)); do
     r=$(run_once "$bare" "$page") && echo "$r" >>"$work/bare"
     printf '%-8s %4d %10s %14s %14s\n' bare "$n" $r
-    r=$(run_once "$probe" "$velmora_dir") && echo "$r" >>"$work/velmora"
+    r=$(run_once "$probe" "$no_contacts") && echo "$r" >>"$work/velmora"
     printf '%-8s %4d %10s %14s %14s\n' velmora "$n" $r
+    r=$(run_once "$probe" "$with_contacts") && echo "$r" >>"$work/contacts"
+    printf '%-8s %4d %10s %14s %14s\n' contacts "$n" $r
 done
 
+# ratio: velmora against the bare view, and velmora with the contacts against velmora without.
 for col in 1 2 3; do
     b=$(cut -d' ' -f"$col" "$work/bare" | median)
     v=$(cut -d' ' -f"$col" "$work/velmora" | median)
+    c=$(cut -d' ' -f"$col" "$work/contacts" | median)
     name=$(echo "startup_ms peak_rss_kib peak_pss_kib" | cut -d' ' -f"$col")
     awk -v n="$name" -v b="$b" -v v="$v" \
         'BEGIN {printf "median %-13s bare %9.1f  velmora %9.1f  ratio %.3f\n", n, b, v, v / b}'
+    awk -v n="$name" -v v="$v" -v c="$c" -v k="$contacts" \
+        'BEGIN {printf "median %-13s velmora %9.1f  with %d contacts %9.1f  ratio %.3f\n", n, v, k, c, (v > 0 ? c / v : 0)}'
 done

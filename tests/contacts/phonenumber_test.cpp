@@ -196,5 +196,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "Номер +7 916 123-45-67 не помещается в поле: в нём не больше 8 знаков."}),
     CaseName<FieldCase>);
 
+// The text goes after the mask's own prefix, which stays in the field; anything else replaces
+// the field's whole value.
+TEST(FieldFormat, SaysWhereTheTextGoes) {
+    const auto prefix = [](int max_length, const char* value, const char* placeholder) {
+        return Utf16ToUtf8(
+            NumberForField({max_length, Utf8ToUtf16(value), Utf8ToUtf16(placeholder)}, kRu)
+                .after_prefix);
+    };
+    EXPECT_EQ(prefix(18, "+7 (___) ___-__-__", ""), "+7");
+    EXPECT_EQ(prefix(-1, "8 (___) ___-__-__", ""), "8");
+    EXPECT_EQ(prefix(-1, "  +7 (", ""), "+7");
+    EXPECT_EQ(prefix(10, "", ""), "");
+    EXPECT_EQ(prefix(-1, "", "+7 (999) 123-45-67"), "");
+    EXPECT_EQ(prefix(-1, "89031112233", ""), "");
+    EXPECT_EQ(Utf16ToUtf8(NumberForField({18, u"+7 (___)", u""}, kUk).after_prefix), "");
+}
+
 }  // namespace
 }  // namespace velmora

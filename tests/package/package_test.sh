@@ -54,6 +54,8 @@ step_contents() {
         fail "the CMake package's version is not $VERSION"
     # Dependencies were computed from the executable's libraries.
     dpkg-deb -f "$app" Depends | grep -q 'libqt6widgets6' || fail "no computed dependencies"
+    # The contacts' phone numbers: libphonenumber is linked dynamically, so the package needs it.
+    dpkg-deb -f "$app" Depends | grep -q 'libphonenumber' || fail "no dependency on libphonenumber"
     # No maintainer scripts: installing and removing touch only the packages' own files, so the
     # user's table (under $HOME, never in the package) stays when the package goes.
     for deb in "$app" "$dev"; do

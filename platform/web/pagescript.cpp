@@ -1,0 +1,41 @@
+#include "platform/web/pagescript.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "platform/system/datadir.h"
+
+namespace velmora {
+
+QString PageScriptPath(const QString& fileName) {
+    return DataDir() + QStringLiteral("/js/") + fileName;
+}
+
+QString ReadPageScript(const QString& fileName, const char* what) {
+    QFile file(PageScriptPath(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << what << "not available:" << file.fileName() << file.errorString();
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool InstallPageScript(QWebEngineProfile* profile, const QString& name, const QString& source) {
+    if (source.isEmpty()) return false;
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    // Before the page's own scripts, so that its listeners come first.
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    // The isolated world: the page can neither see nor replace what the script uses.
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    // Operators' forms often sit in frames.
+    script.setRunsOnSubFrames(true);
+    profile->scripts()->insert(script);
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,373 @@
+// The "Контакты" page through its real widgets: contacts typed into the boxes go through the
+// book into contacts.fdf (mode 0600) and come back at the next start, shown in the
+// international format; what the book refuses is refused in a box with the book's words and
+// nothing changes; the search says how many it found; a header click sorts; import from a
+// vCard file sums up what came in, export writes vCard 3.0; contacts.fdf follows the table
+// file's rules (a file with rows the book refuses is not replaced without consent); the
+// templates keep their order.
+
+#include <sys/stat.h>
+
+#include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTimer>
+
+#include "app/contacts/contactbook.h"
+#include "app/contactspage.h"
+#include "windowtest.h"
+
+using namespace velmora::windowtest;
+
+namespace {
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+QByteArray Cp1251(const QString& text) { return QByteArray::fromStdString(Cp(text)); }
+
+}  // namespace
+
+class WindowContactsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { answerer_.Clear(); }
+
+    void contactsRoundTripThroughTheFile() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        AddContact(w, QStringLiteral("Иван Петров"), QStringLiteral("8 (916) 123-45-67"),
+                   QStringLiteral("мобильный"));
+        AddContact(w, QStringLiteral("Анна"), QStringLiteral("+44 20 7946 0958"), QString());
+        AddContact(w, QStringLiteral("Дача"), QStringLiteral("84967654321"), QString());
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QCOMPARE(Shown(w), (QStringList{"Иван Петров|+7 916 123-45-67|мобильный",
+                                        "Анна|+44 20 7946 0958|", "Дача|+7 496 765-43-21|"}));
+
+        // A double click puts the contact into the boxes; "Изменить" changes it.
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        const QModelIndex anna = grid->model()->index(1, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(anna).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(anna).center());
+        QCOMPARE(w.Get<QLineEdit>("ContactNumberEd")->text(), QStringLiteral("+44 20 7946 0958"));
+        TypeInto(w, "ContactNoteEd", QStringLiteral("Лондон"));
+        QTest::mouseClick(w.Button("ContactChangeBtn"), Qt::LeftButton);
+        // The Delete key takes the selected contact away.
+        const QModelIndex dacha = grid->model()->index(2, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(dacha).center());
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(Shown(w), (QStringList{"Иван Петров|+7 916 123-45-67|мобильный",
+                                        "Анна|+44 20 7946 0958|Лондон"}));
+
+        QVERIFY(w.form().close());
+        const QString file = w.ProgramPath() + QStringLiteral("/contacts.fdf");
+        QCOMPARE(ReadFile(file), Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                                       "Иван Петров|+79161234567|мобильный|\r\n"
+                                                       "Анна|+442079460958|Лондон|\r\n")));
+        QCOMPARE(ModeOf(file), mode_t{0600});
+
+        w.Open();
+        QVERIFY(w.Show());
+        QCOMPARE(Shown(w), (QStringList{"Иван Петров|+7 916 123-45-67|мобильный",
+                                        "Анна|+44 20 7946 0958|Лондон"}));
+        QCOMPARE(w.form().Contacts().Book().Count(), 2);
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QCOMPARE(answerer_.errors, QStringList());
+    }
+
+    void refusedWithTheBooksWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("name with the cell separator")
+            << QStringLiteral("Иван|Петров") << QStringLiteral("89161234567") << QString();
+        QTest::newRow("name with an emoji")
+            << QStringLiteral("Мама 🙂") << QStringLiteral("89161234567") << QString();
+        QTest::newRow("note with a tab")
+            << QStringLiteral("Мама") << QStringLiteral("89161234567") << QStringLiteral("a\tb");
+        QTest::newRow("no number at all")
+            << QStringLiteral("Мама") << QStringLiteral("мама") << QString();
+        QTest::newRow("too short")
+            << QStringLiteral("Мама") << QStringLiteral("+7 916 123 45 6") << QString();
+        QTest::newRow("a number already there")
+            << QStringLiteral("Другой") << QStringLiteral("+7 903 111-22-33") << QString();
+    }
+    void refusedWithTheBooksWords() {
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(QString, note);
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        AddContact(w, QStringLiteral("Есть"), QStringLiteral("89031112233"), QString());
+        answerer_.Clear();
+        // What the book itself would say.
+        velmora::ContactBook book;
+        book.Add(u"Есть", u"89031112233", u"");
+        const QString refusal = QString::fromStdU16String(
+            book.Add(name.toStdU16String(), number.toStdU16String(), note.toStdU16String())
+                .refusal);
+        QVERIFY(!refusal.isEmpty());
+
+        AddContact(w, name, number, note);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(answerer_.boxes[0].text, refusal);
+        // Nothing stored, the boxes keep what the user typed.
+        QCOMPARE(Shown(w), QStringList{"Есть|+7 903 111-22-33|"});
+        QCOMPARE(w.Get<QLineEdit>("ContactNameEd")->text(), name);
+        QCOMPARE(w.Get<QLineEdit>("ContactNumberEd")->text(), number);
+        QCOMPARE(w.Get<QLineEdit>("ContactNoteEd")->text(), note);
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf")),
+                 Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nЕсть|+79031112233||\r\n")));
+    }
+
+    void searchCountsAndHeaderSorts() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Сергей|+79161234567|работа|\r\n"
+                                        "анна|+79031112233||\r\n"
+                                        "Борис|+74951112233|дача|\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.pg()->setCurrentIndex(2);
+        auto* page = w.Get<velmora::ContactsPage>("ContactsPage");
+        QCOMPARE(page->FoundText(), QStringLiteral("Контактов: 3"));
+        TypeInto(w, "SearchEd", QStringLiteral("1122"));
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 2 из 3"));
+        QCOMPARE(Shown(w), (QStringList{"анна|+7 903 111-22-33|", "Борис|+7 495 111-22-33|дача"}));
+        TypeInto(w, "SearchEd", QStringLiteral("АНН"));
+        QCOMPARE(Shown(w), QStringList{"анна|+7 903 111-22-33|"});
+        TypeInto(w, "SearchEd", QString());
+        QCOMPARE(page->FoundText(), QStringLiteral("Контактов: 3"));
+
+        // A header click sorts by its column: names as text, case ignored; numbers by digits.
+        auto* header = w.Get<QTableView>("ContactsGrid")->horizontalHeader();
+        QCOMPARE(Model(w)->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QCOMPARE(Shown(w), (QStringList{"анна|+7 903 111-22-33|", "Борис|+7 495 111-22-33|дача",
+                                        "Сергей|+7 916 123-45-67|работа"}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        QCOMPARE(Shown(w), (QStringList{"Борис|+7 495 111-22-33|дача", "анна|+7 903 111-22-33|",
+                                        "Сергей|+7 916 123-45-67|работа"}));
+        // The order is the book's, so it is the file's.
+        QVERIFY(w.form().close());
+        QVERIFY(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf"))
+                    .startsWith(Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nБорис|"))));
+    }
+
+    void importSumsUpAndExportWritesVCard() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\nИван|+79161234567||\r\n"));
+        QTemporaryDir dir;
+        const QString vcf = dir.filePath(QStringLiteral("телефон.vcf"));
+        {
+            QFile f(vcf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Иван Петров\r\n"
+                "TEL;TYPE=CELL:+7 916 123-45-67\r\nTEL;TYPE=WORK:+7 495 123-45-67\r\n"
+                "END:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Мама 🙂\r\nTEL:+79031112233\r\n"
+                "END:VCARD\r\n");
+        }
+        w.Open();
+        QVERIFY(w.Show());
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.pg()->setCurrentIndex(2);
+        answerer_.Clear();
+
+        velmora::ContactBook book;
+        book.Add(u"Иван", u"+79161234567", u"");
+        std::string bytes;
+        {
+            QFile f(vcf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll().toStdString();
+        }
+        const QString summary =
+            QString::fromStdU16String(book.Import(velmora::ReadVCards(bytes)).Text());
+        QVERIFY(
+            summary.startsWith(QStringLiteral("Добавлено: 1.\nОбъединено с уже записанными: "
+                                              "1.\nНе принято: 1.")));
+
+        AnswerFileDialog(vcf);
+        QTest::mouseClick(w.Button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].text, summary);
+        QCOMPARE(Shown(w), (QStringList{"Иван|+7 916 123-45-67|мобильный",
+                                        "Иван Петров|+7 495 123-45-67|рабочий"}));
+
+        const QString exported = dir.filePath(QStringLiteral("выгрузка"));
+        AnswerFileDialog(exported);
+        QTest::mouseClick(w.Button("ExportBtn"), Qt::LeftButton);
+        const QByteArray card = ReadFile(exported + QStringLiteral(".vcf"));
+        QVERIFY2(card.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"), card.constData());
+        QVERIFY(card.contains("+74951234567"));
+        QCOMPARE(ModeOf(exported + QStringLiteral(".vcf")), mode_t{0600});
+        QCOMPARE(answerer_.errors, QStringList());
+    }
+
+    // contacts.fdf follows dat.fdf's rules: rows the book refuses make it a file not read
+    // whole, named in a notice at start and never replaced without the user's word.
+    void fileWithRefusedRowsIsNotReplacedWithoutConsent_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("unchanged: left, nothing asked") << false << 0 << false;
+        QTest::newRow("changed, kept") << true << int(QMessageBox::No) << false;
+        QTest::newRow("changed, replaced") << true << int(QMessageBox::Yes) << true;
+    }
+    void fileWithRefusedRowsIsNotReplacedWithoutConsent() {
+        QFETCH(bool, edit);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        Window w(Table(1));
+        const QByteArray before =
+            Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                  "Иван|+79161234567||\r\n"
+                                  "Сломанный|12||\r\n"));
+        QFile f(w.ProgramPath() + QStringLiteral("/contacts.fdf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        w.Open();
+        QVERIFY(w.Show());
+        QTRY_COMPARE(answerer_.boxes.size(), 1);
+        QVERIFY2(answerer_.boxes[0].text.startsWith(
+                     QStringLiteral("Файл контактов «%1» есть, но прочитать его не удалось: "
+                                    "одна строка не принята (Строка 3: ")
+                         .arg(f.fileName())),
+                 qPrintable(answerer_.boxes[0].text));
+        QCOMPARE(Shown(w), QStringList{"Иван|+7 916 123-45-67|"});
+        answerer_.Clear();
+        if (edit) AddContact(w, QStringLiteral("Мама"), QStringLiteral("89031112233"), QString());
+        answerer_.answers << QMessageBox::StandardButton(answer);
+        QVERIFY(w.form().close());
+        QCOMPARE(answerer_.boxes.size(), edit ? 1 : 0);
+        if (edit) {
+            QVERIFY(answerer_.boxes[0].text.startsWith(
+                QStringLiteral("Файл контактов «%1» при запуске прочитать не удалось")
+                    .arg(f.fileName())));
+            QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::No);
+        }
+        QCOMPARE(ReadFile(f.fileName()) == before, !replaced);
+        if (replaced) QCOMPARE(ModeOf(f.fileName()), mode_t{0600});
+    }
+
+    void templatesKeepTheirOrder() {
+        Window w(Table(1));
+        QVERIFY(w.Show());
+        w.pg()->setCurrentIndex(2);
+        auto* edit = w.Get<QPlainTextEdit>("TemplateEd");
+        auto* list = w.Get<QListWidget>("TemplatesList");
+        for (const QString& t : {QStringLiteral("Первый"), QStringLiteral("Второй\nв две строки"),
+                                 QStringLiteral("Третий")}) {
+            edit->setPlainText(t);
+            QTest::mouseClick(w.Button("TemplateAddBtn"), Qt::LeftButton);
+        }
+        edit->setPlainText(QStringLiteral("Первый"));
+        QTest::mouseClick(w.Button("TemplateAddBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].text, QStringLiteral("Такой шаблон уже есть."));
+        list->setCurrentRow(2);
+        QTest::mouseClick(w.Button("TemplateUpBtn"), Qt::LeftButton);
+        QTest::mouseClick(w.Button("TemplateUpBtn"), Qt::LeftButton);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Третий"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Второй в две строки"));
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/texts.fdf")),
+                 Cp1251(QStringLiteral("Вид|Текст|\r\nЗапоминать|да|\r\nШаблон|Третий|\r\n"
+                                       "Шаблон|Первый|\r\nШаблон|Второй\\nв две строки|\r\n")));
+    }
+
+private:
+    static QAbstractItemModel* Model(const Window& w) {
+        auto* proxy =
+            qobject_cast<QAbstractProxyModel*>(w.Get<QTableView>("ContactsGrid")->model());
+        return proxy->sourceModel();
+    }
+
+    static void WriteContacts(const Window& w, const QString& text) {
+        QVERIFY(velmora::WriteCp1251File(w.ProgramPath() + QStringLiteral("/contacts.fdf"), text));
+    }
+
+    static void TypeInto(const Window& w, const char* edit, const QString& text) {
+        w.pg()->setCurrentIndex(2);
+        auto* box = w.Get<QLineEdit>(edit);
+        box->clear();
+        box->setFocus();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (ch.isHighSurrogate() || ch.unicode() < 0x20) {
+                // What no key sends (an emoji, a tab) comes in as a paste does.
+                const qsizetype n = ch.isHighSurrogate() ? 2 : 1;
+                box->insert(text.mid(i, n));
+                i += n - 1;
+                continue;
+            }
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+
+    static void AddContact(const Window& w, const QString& name, const QString& number,
+                           const QString& note) {
+        TypeInto(w, "ContactNameEd", name);
+        TypeInto(w, "ContactNumberEd", number);
+        TypeInto(w, "ContactNoteEd", note);
+        QTest::mouseClick(w.Button("ContactAddBtn"), Qt::LeftButton);
+    }
+
+    // The rows the grid shows, each as its cells joined by "|".
+    static QStringList Shown(const Window& w) {
+        const QAbstractItemModel* m = w.Get<QTableView>("ContactsGrid")->model();
+        QStringList rows;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    // The next file dialog is answered with path.
+    void AnswerFileDialog(const QString& path) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [timer, path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            // The dialog takes a file of another folder once it has looked at that folder,
+            // which it does in the background: until then it would answer with its own name.
+            if (dialog->selectedFiles().value(0) != path) {
+                dialog->selectFile(path);
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        timer->start();
+    }
+
+    velmora::BoxAnswerer answerer_;
+};
+
+int main(int argc, char** argv) { return RunMainWindowTest<WindowContactsTest>(argc, argv); }
+
+#include "window_contacts_test.moc"
