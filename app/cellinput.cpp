@@ -2,8 +2,7 @@
 
 #include <QUrl>
 
-#include <array>
-
+#include "app/contacts/tabletext.h"
 #include "grid/text.h"
 
 namespace velmora {
@@ -12,111 +11,29 @@ namespace {
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
-struct ControlName {
-    const char* abbreviation;
-    const char16_t* russian;  // empty when the character has no common name
-};
-
-// C0 controls 0x00..0x1F; DEL is handled apart.
-constexpr std::array<ControlName, 32> kControls = {{
-    {"NUL", u"нулевой символ"},
-    {"SOH", u""},
-    {"STX", u""},
-    {"ETX", u""},
-    {"EOT", u""},
-    {"ENQ", u""},
-    {"ACK", u""},
-    {"BEL", u"звонок"},
-    {"BS", u"возврат на шаг"},
-    {"TAB", u"табуляция"},
-    {"LF", u"перевод строки"},
-    {"VT", u"вертикальная табуляция"},
-    {"FF", u"перевод страницы"},
-    {"CR", u"возврат каретки"},
-    {"SO", u""},
-    {"SI", u""},
-    {"DLE", u""},
-    {"DC1", u""},
-    {"DC2", u""},
-    {"DC3", u""},
-    {"DC4", u""},
-    {"NAK", u""},
-    {"SYN", u""},
-    {"ETB", u""},
-    {"CAN", u""},
-    {"EM", u""},
-    {"SUB", u"конец файла"},
-    {"ESC", u"Escape"},
-    {"FS", u""},
-    {"GS", u""},
-    {"RS", u""},
-    {"US", u""},
-}};
-
-QString Code(char32_t c) {
-    return QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-}
-
-bool InCodePage(QStringView character) {
-    const std::u16string units(character.utf16(), character.utf16() + character.size());
-    return Cp1251ToUtf16(Utf16ToCp1251(units)) == units;
+std::u16string_view Units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
 }
 
 }  // namespace
 
 std::optional<NameRefusal> CheckName(const QString& name) {
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < name.size();) {
-        ++position;
-        const QChar unit = name.at(i);
-        qsizetype length = 1;
-        char32_t c = unit.unicode();
-        if (unit.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(unit, name.at(i + 1));
-            length = 2;
-        }
-        if (c == U'|' || IsControl(c) || !InCodePage(QStringView(name).mid(i, length))) {
-            return NameRefusal{c, position, i, length};
-        }
-        i += length;
-    }
-    return std::nullopt;
+    const std::optional<TextRefusal> refusal =
+        CheckTableText(Units(name), C1Controls::kTakenWhereHeld);
+    if (!refusal) return std::nullopt;
+    return NameRefusal{refusal->character, static_cast<qsizetype>(refusal->position),
+                       static_cast<qsizetype>(refusal->index),
+                       static_cast<qsizetype>(refusal->length)};
 }
 
-QString DescribeControlCharacter(char32_t c) {
-    if (c == 0x7F) return Code(c) + QStringLiteral(" (DEL, удаление)");
-    if (c >= kControls.size()) return Code(c);
-    const ControlName& name = kControls[c];
-    const QString russian = QString::fromUtf16(name.russian);
-    return Code(c) + QStringLiteral(" (") + QLatin1String(name.abbreviation) +
-           (russian.isEmpty() ? QString() : QStringLiteral(", ") + russian) + u')';
+QString DescribeControlCharacter(char32_t character) {
+    return QString::fromStdU16String(DescribeCharacter(character));
 }
 
 QString NameRefusalText(const NameRefusal& refusal) {
-    const char32_t c = refusal.character;
-    const QString position = QString::number(refusal.position);
-    if (c == U'|') {
-        return QStringLiteral(
-                   "Название кнопки содержит символ «|» в позиции %1: в файле таблицы он "
-                   "разделяет ячейки.")
-            .arg(position);
-    }
-    if (IsControl(c)) {
-        return QStringLiteral(
-                   "Название кнопки содержит управляющий символ %1 в позиции %2: в файле "
-                   "таблицы такие символы разрывают строки.")
-            .arg(DescribeControlCharacter(c), position);
-    }
-    if (QChar::isSurrogate(c)) {
-        return QStringLiteral(
-                   "Название кнопки содержит неполный символ %1 в позиции %2: его нельзя "
-                   "сохранить в файле таблицы.")
-            .arg(Code(c), position);
-    }
-    return QStringLiteral(
-               "Название кнопки содержит в позиции %3 символ «%1» (%2), которого нет в "
-               "кодировке Windows-1251: в файле таблицы он стал бы знаком «?».")
-        .arg(QString::fromUcs4(&c, 1), Code(c), position);
+    const TextRefusal text{refusal.character, static_cast<size_t>(refusal.position),
+                           static_cast<size_t>(refusal.index), static_cast<size_t>(refusal.length)};
+    return QString::fromStdU16String(TextRefusalMessage(u"Название кнопки", text, u"таблицы"));
 }
 
 QString NameRefusalHint() {

@@ -9,7 +9,8 @@ namespace velmora {
 
 namespace {
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsC0Control(char32_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char32_t c) { return IsC0Control(c) || (c >= 0x80 && c <= 0x9F); }
 
 struct ControlName {
     const char* abbreviation;
@@ -77,7 +78,8 @@ bool InWindows1251(char32_t c) {
     return Cp1251CharToUtf16(static_cast<unsigned char>(byte[0])) == unit;
 }
 
-std::optional<TextRefusal> CheckTableText(std::u16string_view text) {
+std::optional<TextRefusal> CheckTableText(std::u16string_view text, C1Controls c1) {
+    const auto refused_control = c1 == C1Controls::kRefused ? IsControl : IsC0Control;
     size_t position = 0;
     for (size_t i = 0; i < text.size();) {
         ++position;
@@ -88,7 +90,7 @@ std::optional<TextRefusal> CheckTableText(std::u16string_view text) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             length = 2;
         }
-        if (c == U'|' || IsControl(c) || !InWindows1251(c)) {
+        if (c == U'|' || refused_control(c) || !InWindows1251(c)) {
             return TextRefusal{c, position, i, length};
         }
         i += length;
@@ -105,26 +107,27 @@ std::u16string DescribeCharacter(char32_t c) {
            u")";
 }
 
-std::u16string TextRefusalMessage(std::u16string_view subject, const TextRefusal& refusal) {
+std::u16string TextRefusalMessage(std::u16string_view subject, const TextRefusal& refusal,
+                                  std::u16string_view file) {
     const char32_t c = refusal.character;
     const std::u16string who(subject);
+    const std::u16string in_file = u"в файле " + std::u16string(file);
     const std::u16string position = Number(refusal.position);
     if (c == U'|') {
-        return who + u" содержит символ «|» в позиции " + position +
-               u": в файле контактов он разделяет ячейки.";
+        return who + u" содержит символ «|» в позиции " + position + u": " + in_file +
+               u" он разделяет ячейки.";
     }
     if (IsControl(c)) {
         return who + u" содержит управляющий символ " + DescribeCharacter(c) + u" в позиции " +
-               position + u": в файле контактов такие символы разрывают строки.";
+               position + u": " + in_file + u" такие символы разрывают строки.";
     }
     if (c >= 0xD800 && c <= 0xDFFF) {
         return who + u" содержит неполный символ " + Code(c) + u" в позиции " + position +
-               u": его нельзя сохранить в файле контактов.";
+               u": его нельзя сохранить " + in_file + u".";
     }
     return who + u" содержит в позиции " + position + u" символ «" + Character(c) + u"» (" +
-           Code(c) +
-           u"), которого нет в кодировке Windows-1251: в файле контактов он стал бы "
-           u"знаком «?».";
+           Code(c) + u"), которого нет в кодировке Windows-1251: " + in_file +
+           u" он стал бы знаком «?».";
 }
 
 }  // namespace velmora

@@ -3,8 +3,8 @@
 // What a name or a note may hold to be kept in contacts.fdf, and the Russian words for why one
 // was refused. The file keeps cells as Windows-1251 bytes separated by "|" on CR LF lines, so a
 // "|", a control character or a letter the code page lacks would split a row, break the line or
-// turn into "?". Such a text is refused, never stored changed (the same rule as the operator
-// table's names in app/cellinput.h, without Qt):
+// turn into "?". Such a text is refused, never stored changed. The operator table's names
+// (app/cellinput.h) follow the same rule, told in the same words:
 //
 //   CheckTableText(u"Иван Петров")   -> nothing to refuse
 //   CheckTableText(u"Na|me")         -> '|' at position 3
@@ -14,6 +14,8 @@
 //
 //   TextRefusalMessage(u"Имя", *CheckTableText(u"Na|me"))
 //     -> u"Имя содержит символ «|» в позиции 3: в файле контактов он разделяет ячейки."
+//   TextRefusalMessage(u"Название кнопки", *CheckTableText(u"Na|me"), u"таблицы")
+//     -> u"Название кнопки содержит символ «|» в позиции 3: в файле таблицы он разделяет ячейки."
 
 #include <cstddef>
 #include <optional>
@@ -32,10 +34,15 @@ struct TextRefusal {
     friend bool operator==(const TextRefusal&, const TextRefusal&) = default;
 };
 
-// Refuses "|" (it separates cells), the control characters U+0000-U+001F, U+007F and
-// U+0080-U+009F (they end or split a line of the file, or hide in it), and any character
-// Windows-1251 lacks. An empty text is fine.
-std::optional<TextRefusal> CheckTableText(std::u16string_view text);
+// Whether the C1 controls U+0080-U+009F count as control characters. Of them only U+0098 has a
+// byte in Windows-1251 (an unassigned one); the operator table has always taken it.
+enum class C1Controls { kRefused, kTakenWhereHeld };
+
+// Refuses "|" (it separates cells), the control characters U+0000-U+001F, U+007F and (unless
+// told otherwise) U+0080-U+009F (they end or split a line of the file, or hide in it), and any
+// character Windows-1251 lacks. An empty text is fine.
+std::optional<TextRefusal> CheckTableText(std::u16string_view text,
+                                          C1Controls c1 = C1Controls::kRefused);
 
 // Whether Windows-1251 holds the character (a control character counts as held when it has a
 // byte).
@@ -44,7 +51,9 @@ bool InWindows1251(char32_t c);
 // "U+001A (SUB, конец файла)", "U+0009 (TAB, табуляция)", "U+0001 (SOH)", "U+1F642".
 std::u16string DescribeCharacter(char32_t c);
 
-// The sentence the user reads, with what was refused as its subject (u"Имя", u"Заметка").
-std::u16string TextRefusalMessage(std::u16string_view subject, const TextRefusal& refusal);
+// The sentence the user reads, with what was refused as its subject (u"Имя", u"Заметка") and
+// the file it would have gone to named in the genitive (u"контактов", u"таблицы").
+std::u16string TextRefusalMessage(std::u16string_view subject, const TextRefusal& refusal,
+                                  std::u16string_view file = u"контактов");
 
 }  // namespace velmora
