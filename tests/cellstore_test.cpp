@@ -254,5 +254,64 @@ TEST(CellKinds, ATableEditedEveryWayIsFreedWhole) {
     EXPECT_EQ(h.CellView(1999, 0), "far");
 }
 
+// A row filled in bulk whose far part holds a text, then a column edit that moves or copies that
+// text: over 4096 bytes the text is a string of the cell's own, which the grid must free when it
+// goes, wherever the edit put it (LeakSanitizer checks in the sanitizer build); up to 4096 it
+// lies in a shared block. The row is a dense one or a far one.
+struct ColumnEdit {
+    const char* name;
+    void (*edit)(TmStrGrid&);
+    int32_t width;   // ColCount after the edit
+    int32_t at;      // where the far text is then
+    int32_t copied;  // where a copy of it is too, or -1
+};
+
+const ColumnEdit kColumnEdits[] = {
+    {"Cols(0).Assign(Cols(100))", [](TmStrGrid& g) { g.Cols(0).Assign(g.Cols(100)); }, 101, 100, 0},
+    {"Cols(2).Assign(Cols(100))", [](TmStrGrid& g) { g.Cols(2).Assign(g.Cols(100)); }, 101, 100, 2},
+    {"DeleteCols(1, 99)", [](TmStrGrid& g) { g.DeleteCols(1, 99); }, 2, 1, -1},
+    {"DeleteCols(0, 100)", [](TmStrGrid& g) { g.DeleteCols(0, 100); }, 1, 0, -1},
+    {"InsertCols(1, 5)", [](TmStrGrid& g) { g.InsertCols(1, 5); }, 106, 105, -1},
+    {"InsertCols(100, 0)", [](TmStrGrid& g) { g.InsertCols(100, 0); }, 101, -1, -1},
+    {"SetColCount(50), DeleteCols(0, 1)",
+     [](TmStrGrid& g) {
+         g.SetColCount(50);
+         g.DeleteCols(0, 1);
+     },
+     49, 100, -1},
+    {"SetColCount(50), Cols(1).Assign(Cols(100))",
+     [](TmStrGrid& g) {
+         g.SetColCount(50);
+         g.Cols(1).Assign(g.Cols(100));
+     },
+     50, 100, 1},
+};
+
+TEST(CellStoreColumnEdits, MoveAFarTextOfAFilledRowAndFreeIt) {
+    for (const size_t length : {size_t{40}, size_t{5000}}) {
+        for (const int32_t row : {0, 1 << 20}) {
+            for (const ColumnEdit& c : kColumnEdits) {
+                const std::string what = std::string(c.name) + ", length " +
+                                         std::to_string(length) + ", row " + std::to_string(row);
+                const std::string far_text(length, 'x');
+                TmStrGrid g;
+                g.SetColCount(101);
+                g.SetRowCount(row + 1);
+                g.ModifyRow(row, "a" + std::string(100, '|') + far_text, "|");
+                c.edit(g);
+                EXPECT_EQ(g.ColCount(), c.width) << what;
+                for (const int32_t col : {0, 1, 2, 100, 105}) {
+                    const bool far = col == c.at || col == c.copied;
+                    if (far) {
+                        EXPECT_EQ(g.CellView(col, row), far_text) << what << ", column " << col;
+                    } else {
+                        EXPECT_NE(g.CellView(col, row), far_text) << what << ", column " << col;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
