@@ -220,6 +220,36 @@ TEST(CellKinds, CellsLeavesTheViewsOfOtherCellsAlone) {
     EXPECT_EQ(g.Cells(1, 0), "cd");
 }
 
+// Cell::view promises 16 readable bytes from the start of any stored text, which the substring
+// search reads: a short text given a string of its own must keep it in the string's own buffer,
+// inside the string object.
+TEST(CellKinds, AShortStringKeepsItsSixteenBytesInsideItself) {
+    for (size_t n = 0; n <= internal::Cell::kInlineMax; ++n) {
+        const auto s = std::make_unique<std::string>(n, 'x');
+        const auto* object = reinterpret_cast<const char*>(s.get());
+        EXPECT_GE(s->data(), object) << n;
+        EXPECT_LE(s->data() + 16, object + sizeof(std::string)) << n;
+    }
+}
+
+#if defined(VELMORA_GRID_CHECKS)
+// The library's own checks, on in the debug and sanitizer builds, stop a cell operation given
+// what it does not expect and a shared text that outlives the blocks it lies in.
+TEST(GridChecksDeathTest, StopWhatTheCellsDoNotExpect) {
+    const std::string sixteen(16, 'x');
+    EXPECT_DEATH(internal::CellEquals{sixteen}, "CellEquals takes a text of <= 15 bytes");
+    EXPECT_DEATH(internal::Cell().Promote(), "an empty cell has no text to promote");
+    EXPECT_DEATH(
+        {
+            auto arena = std::make_unique<internal::CellArena>();
+            const auto* cell = new internal::Cell(std::string(40, 's'), *arena);
+            arena.reset();
+            EXPECT_FALSE(cell->empty());
+        },
+        "a shared cell or borrowed row outlives its arena");
+}
+#endif
+
 // A loaded table whose rows are then read, edited, grown, moved and sorted is freed without a
 // leak or a double free (the sanitizer build checks both): rows that were never written let go
 // of their cells with their blocks, the others cell by cell.
@@ -260,27 +290,38 @@ TEST(CellKinds, ATableEditedEveryWayIsFreedWhole) {
 // lies in a shared block. The row is a dense one or a far one.
 struct ColumnEdit {
     const char* name;
-    void (*edit)(TmStrGrid&);
+    void (*edit)(TmStrGrid&, int32_t row, const std::string& far_text);
     int32_t width;   // ColCount after the edit
     int32_t at;      // where the far text is then
     int32_t copied;  // where a copy of it is too, or -1
 };
 
 const ColumnEdit kColumnEdits[] = {
-    {"Cols(0).Assign(Cols(100))", [](TmStrGrid& g) { g.Cols(0).Assign(g.Cols(100)); }, 101, 100, 0},
-    {"Cols(2).Assign(Cols(100))", [](TmStrGrid& g) { g.Cols(2).Assign(g.Cols(100)); }, 101, 100, 2},
-    {"DeleteCols(1, 99)", [](TmStrGrid& g) { g.DeleteCols(1, 99); }, 2, 1, -1},
-    {"DeleteCols(0, 100)", [](TmStrGrid& g) { g.DeleteCols(0, 100); }, 1, 0, -1},
-    {"InsertCols(1, 5)", [](TmStrGrid& g) { g.InsertCols(1, 5); }, 106, 105, -1},
-    {"InsertCols(100, 0)", [](TmStrGrid& g) { g.InsertCols(100, 0); }, 101, -1, -1},
+    {"Cols(0).Assign(Cols(100))",
+     [](TmStrGrid& g, int32_t, const std::string&) { g.Cols(0).Assign(g.Cols(100)); }, 101, 100, 0},
+    {"Cols(2).Assign(Cols(100))",
+     [](TmStrGrid& g, int32_t, const std::string&) { g.Cols(2).Assign(g.Cols(100)); }, 101, 100, 2},
+    {"DeleteCols(1, 99)", [](TmStrGrid& g, int32_t, const std::string&) { g.DeleteCols(1, 99); }, 2,
+     1, -1},
+    {"DeleteCols(0, 100)", [](TmStrGrid& g, int32_t, const std::string&) { g.DeleteCols(0, 100); },
+     1, 0, -1},
+    {"InsertCols(1, 5)", [](TmStrGrid& g, int32_t, const std::string&) { g.InsertCols(1, 5); }, 106,
+     105, -1},
+    {"ModifyCol(0, rows above, the text)",
+     [](TmStrGrid& g, int32_t row, const std::string& text) {
+         g.ModifyCol(0, std::string(static_cast<size_t>(row), '|') + text, "|");
+     },
+     101, 100, 0},
+    {"InsertCols(100, 0)", [](TmStrGrid& g, int32_t, const std::string&) { g.InsertCols(100, 0); },
+     101, -1, -1},
     {"SetColCount(50), DeleteCols(0, 1)",
-     [](TmStrGrid& g) {
+     [](TmStrGrid& g, int32_t, const std::string&) {
          g.SetColCount(50);
          g.DeleteCols(0, 1);
      },
      49, 100, -1},
     {"SetColCount(50), Cols(1).Assign(Cols(100))",
-     [](TmStrGrid& g) {
+     [](TmStrGrid& g, int32_t, const std::string&) {
          g.SetColCount(50);
          g.Cols(1).Assign(g.Cols(100));
      },
@@ -298,7 +339,7 @@ TEST(CellStoreColumnEdits, MoveAFarTextOfAFilledRowAndFreeIt) {
                 g.SetColCount(101);
                 g.SetRowCount(row + 1);
                 g.ModifyRow(row, "a" + std::string(100, '|') + far_text, "|");
-                c.edit(g);
+                c.edit(g, row, far_text);
                 EXPECT_EQ(g.ColCount(), c.width) << what;
                 for (const int32_t col : {0, 1, 2, 100, 105}) {
                     const bool far = col == c.at || col == c.copied;

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <utility>
 
+#include "grid/internal/check.h"
+
 namespace velmora::internal {
 
 // Blocks of memory for cell slots and texts. Blocks are aligned to their size, which lets a
@@ -54,13 +56,21 @@ public:
     char* TakeText(size_t n);
 
     // One more (one fewer) user of the block holding p. Release frees the block at zero.
-    static void Retain(const void* p) { ++ChunkOf(p)->live; }
+    static void Retain(const void* p) {
+        Chunk* chunk = ChunkOf(p);
+        VELMORA_GRID_ASSERT(chunk->live > 0, "a block is retained after it went");
+        ++chunk->live;
+    }
     static void Release(const void* p);
+    // For the checks: one user of the block holding p is let go of without releasing it, as
+    // the arena is about to free every block it has.
+    static void NoteAbandoned(const void* p) { ++ChunkOf(p)->abandoned; }
 
 private:
     // A block's header; the arena's blocks form a ring through it, closed by ring_.
     struct Chunk {
-        size_t live;  // users, plus one while the chunk is the arena's current one
+        size_t live;       // users, plus one while the chunk is the arena's current one
+        size_t abandoned;  // users let go of without a Release (counted for the checks only)
         Chunk* prev;
         Chunk* next;
     };
@@ -74,7 +84,7 @@ private:
     bool Room(size_t bytes, size_t align);
     void Retire();
 
-    Chunk ring_{0, &ring_, &ring_};
+    Chunk ring_{0, 0, &ring_, &ring_};
     size_t chunks_made_ = 0;
     char* current_ = nullptr;  // chunk start
     char* next_ = nullptr;
@@ -122,6 +132,10 @@ public:
     bool empty() const { return b_[15] == 0; }
     // Whether the text is a string of the cell's own (which destroying the cell frees).
     bool Owns() const { return b_[15] == kOwn; }
+    // The text's bytes in a CellArena block, or nullptr when the text is not shared.
+    const void* Shared() const {
+        return b_[15] == kShared ? reinterpret_cast<const void*>(Word0()) : nullptr;
+    }
     // The text. For a non-empty cell, the 16 bytes from view().data() can always be read, the
     // text's own and then bytes that are no part of it: an inline text lies in the 16-byte
     // cell, a shared or own text is longer than 15 bytes or (own, promoted from inline) kept in
@@ -215,6 +229,8 @@ class CellEquals {
 public:
     // text.size() <= 15.
     explicit CellEquals(std::string_view text) : text_(text) {
+        VELMORA_GRID_ASSERT(text.size() <= Cell::kInlineMax,
+                            "CellEquals takes a text of <= 15 bytes");
         const Cell inline_form(text);
         std::memcpy(pattern_, inline_form.b_, sizeof pattern_);
     }

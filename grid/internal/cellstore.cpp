@@ -81,6 +81,13 @@ void CellArray::Reset() {
 }
 
 void CellArray::Abandon() {
+    if constexpr (kGridChecks) {
+        for (uint32_t i = 0; i < size_; ++i) {
+            VELMORA_GRID_ASSERT(!data_[i].Owns(), "a row let go of whole owns a string");
+            if (const void* bytes = data_[i].Shared()) CellArena::NoteAbandoned(bytes);
+        }
+        if (data_ != nullptr && Borrowed()) CellArena::NoteAbandoned(data_);
+    }
     if (data_ != nullptr && !Borrowed()) ::operator delete(data_);
     Forget();
 }
@@ -89,29 +96,34 @@ void CellArray::Abandon() {
 
 void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
                          CellArena& arena) {
-    bool plain = true;  // the row held nothing: only what is written here can own a string
+    VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
     try {
         if (dense_len > 0)
             if (void* slots = arena.TakeSlots(dense_len * sizeof(Cell)))
                 dense_.Borrow(static_cast<Cell*>(slots), dense_len);
         dense_.reserve(dense_len);
-        for (size_t i = 0; i < dense_len; ++i) {
-            dense_.emplace_back(pieces[i], arena);
-            plain = plain && !dense_.back().Owns();
-        }
+        for (size_t i = 0; i < dense_len; ++i) dense_.emplace_back(pieces[i], arena);
         for (size_t i = dense_len; i < end; ++i) {
             if (pieces[i].empty()) continue;
             if (!far_) far_ = std::make_unique<FarCells>();
-            const auto it =
-                far_->emplace_hint(far_->end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
-            plain = plain && !it->second.Owns();
+            far_->emplace_hint(far_->end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
         }
     } catch (...) {
         Normalize();
         throw;
     }
     Normalize();
-    dense_.SetPlain(plain);
+    // The row held nothing before: what it holds now is the whole of it.
+    dense_.SetPlain(OwnsNone());
+}
+
+bool RowCells::OwnsNone() const {
+    for (size_t i = 0; i < dense_.size(); ++i)
+        if (dense_[i].Owns()) return false;
+    if (far_)
+        for (const auto& [col, cell] : *far_)
+            if (cell.Owns()) return false;
+    return true;
 }
 
 void RowCells::TrimTail() {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "grid/internal/cell.h"
+#include "grid/internal/check.h"
 
 namespace velmora {
 
@@ -72,6 +73,7 @@ public:
     // Starts an empty array on n borrowed slots (from CellArena::TakeSlots); an array uses at
     // most kMaxCapacity of them.
     void Borrow(Cell* slots, size_t n) {
+        VELMORA_GRID_ASSERT(n <= kMaxCapacity, "more slots borrowed than an array can use");
         Reset();
         data_ = slots;
         bits_ = kBorrowedBit | static_cast<uint32_t>(std::min(n, kMaxCapacity));
@@ -180,6 +182,8 @@ public:
         return static_cast<int64_t>(dense_.size()) <= n && (!far_ || far_->empty());
     }
     bool Plain() const { return dense_.Plain(); }
+    // Whether no cell of the row, dense or far, owns a string: what Plain() claims.
+    bool OwnsNone() const;
 
     // Fills a row that holds nothing: pieces [0, dense_len) into the array (on slots from the
     // arena when it has room), the non-empty ones of [dense_len, end) into the map, their texts
@@ -194,7 +198,9 @@ public:
     // For the store's destructor, just before its arena goes: a plain row lets go of its array
     // without destroying the cells (the far map is destroyed as usual).
     void LetGo() {
-        if (Plain()) dense_.Abandon();
+        if (!Plain()) return;
+        VELMORA_GRID_ASSERT(OwnsNone(), "a plain row owns a string");
+        dense_.Abandon();
     }
 
 private:
