@@ -68,6 +68,22 @@ TEST(CellStoreSparseRow, ColumnEditsMoveMappedCells) {
     EXPECT_EQ(g.Cells(350, 0), "c");
 }
 
+// Inserting columns far beyond a short row's end moves its cells into the row's map: the row
+// never holds a vector as long as the shift.
+TEST(CellStoreSparseRow, ALongColumnInsertMovesCellsToTheMap) {
+    TmStrGrid g;
+    g.ModifyRow(0, "a|b|c", "|");
+    g.InsertCols(1, 1 << 30);
+    EXPECT_EQ(g.ColCount(), 5 + (1 << 30));
+    EXPECT_EQ(g.CellView(0, 0), "a");
+    EXPECT_EQ(g.CellView(1, 0), "");
+    EXPECT_EQ(g.CellView((1 << 30) + 1, 0), "b");
+    EXPECT_EQ(g.CellView((1 << 30) + 2, 0), "c");
+    g.DeleteCols(1, 1 << 30);
+    EXPECT_EQ(g.CellView(1, 0), "b");
+    EXPECT_EQ(g.CellView(2, 0), "c");
+}
+
 TEST(CellStoreSparseRow, SavesAndSearchesItsMappedCells) {
     TmStrGrid g;
     g.SetColCount(401);

@@ -406,13 +406,15 @@ void CellStore::CopyColPrefix(int32_t dst, int32_t src, int32_t n) {
 void CellStore::InsertColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
     if (index < 0 || count < 0 || index >= width) return;
     auto shift = [&](RowCells& cells) {
-        if (!FarWithin(cells, index, width)) {
-            const size_t n = std::as_const(cells).dense().size();
-            if (static_cast<size_t>(index) >= n) return;
+        const auto n = static_cast<int64_t>(std::as_const(cells).dense().size());
+        const int64_t new_end = std::min<int64_t>(std::min<int64_t>(n, width) + count, width);
+        // In place when every cell that moves is in the array and the array grows no more than
+        // writing its new last cell would grow it; a long shift puts the cells in the map.
+        if (!FarWithin(cells, index, width) &&
+            (index >= n || WithinGrowth(new_end - 1, n, kColSlack))) {
+            if (index >= n) return;
             CellArray& dense = cells.dense();
-            const int64_t lim = std::min<int64_t>(static_cast<int64_t>(n), width);
-            const int64_t new_end = std::min<int64_t>(lim + count, width);
-            if (static_cast<size_t>(new_end) > n) dense.resize(static_cast<size_t>(new_end));
+            if (new_end > n) dense.resize(static_cast<size_t>(new_end));
             for (int64_t c = new_end - 1; c >= int64_t{index} + count; --c)
                 dense[static_cast<size_t>(c)] = std::move(dense[static_cast<size_t>(c - count)]);
             const int64_t blank_end = std::min<int64_t>(int64_t{index} + count, new_end);
