@@ -1,15 +1,17 @@
 #pragma once
 
 // Cell: one stored text of the cell store in 16 bytes, and CellArena, the shared 2 MB blocks
-// that rows filled in bulk take their cell slots and their longer texts from. Private to the
-// grid library, like the store.
+// that rows filled in bulk take their cell slots and their texts of 16 to 4096 bytes from.
+// Private to the grid library, like the store (whose header has the design note).
 //
 // A cell keeps its text in one of three ways:
 //   inline  up to 15 bytes inside the cell itself (most cells of a table);
-//   shared  16 to 4096 bytes in a CellArena block, which the cell keeps alive: each such cell
-//           counts in its block, and the block goes with the last cell or row slot that uses it;
-//   own     a std::string on the heap, owned by the cell: an edited longer text, and any text
-//           once Cells() has handed out a reference to it (a std::string& needs a string).
+//   shared  16 to 4096 bytes in a CellArena block: each such cell counts in its block, which
+//           goes with the last cell or row slot that uses it, or with the arena, which frees
+//           every block it has when it goes: a shared cell must not outlive its arena;
+//   own     a std::string on the heap, owned by the cell: any text over 4096 bytes, a text over
+//           15 bytes made without an arena, and any text once Promote has turned it into one
+//           (Cells() hands out a std::string&, which needs a string).
 // Moving a cell moves its 16 bytes; an own string itself never moves, so a reference to it
 // stays valid until that cell is written or erased.
 //
@@ -36,7 +38,8 @@ namespace velmora::internal {
 // Blocks of memory for cell slots and texts. Blocks are aligned to their size, which lets a
 // pointer into one find the block's header from its own address; every taker counts in the
 // header, and the block is freed when the count falls to zero. Blocks still counted when the
-// arena goes are freed with it: the store lets go of whole rows at once that way.
+// arena goes are freed with it, which is how the store lets go of whole rows at once: only
+// users noted as abandoned may still count in them then (checked).
 class CellArena {
 public:
     // The size of a huge page, so that a large table's blocks can each be one.

@@ -1,23 +1,43 @@
 #pragma once
 
-// CellStore: the grid's sparse cell store, private to the grid library. Nothing outside
-// grid/ includes this header; the grid's own files reach the store of a grid through
-// GridStore::Of and use only the operations below. This file pair is the only place that knows
-// how cells are laid out.
+// CellStore: the grid's sparse cell store, private to the grid library. The grid's own files
+// reach the store of a grid through GridStore::Of and use only the operations below; the
+// store's own tests include this header too, to look at its layout. How one cell is laid out is
+// cell.h's, and the grid's search relies on it (the 16 readable bytes of Cell::view,
+// CellEquals).
 //
 // Any cell with a non-negative int32_t column and row can be written and read, without memory
 // proportional to the index; a cell never written reads as empty. Reading a negative column or
 // row gives an empty text; writing one is ignored. Empty texts are not stored: writing ""
 // erases the cell.
 //
-// Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of 16-byte cells a row
-// (see cell.h) in one vector of rows, so that row moves are pointer moves and lookups are two
-// index steps; rows and columns far beyond the dense part live in ordered maps. Rows filled in
-// bulk take their cells and their longer texts from shared blocks, so that a loaded table costs
-// a few allocations, not one a row and one a long text.
+// Layout: dense tables (rows 0..n, columns 0..m) are kept as one array of 16-byte cells a row
+// in one vector of rows, so that row moves are pointer moves and lookups are two index steps;
+// rows and columns far beyond the dense part live in ordered maps. Rows filled in bulk take
+// their cell slots and their texts of 16 to 4096 bytes from shared 2 MB blocks, so that a
+// loaded table costs a few allocations, not one a row and one a text.
 //
-// Lifetime: a text, RowView or cell taken from the store stays valid until the next write; a
-// string from GetString until its own cell is written or erased.
+// Design note.
+// - A text is kept in one of three ways (cell.h): inline, up to 15 bytes in the cell; shared,
+//   16 to 4096 bytes written by the bulk fill of a row that held nothing, in a block of the
+//   store's arena; own, a std::string of the cell's: a text over 4096 bytes, one over 15 bytes
+//   written any other way, and any text once GetString has handed out a reference to it.
+// - Who owns what: the store owns its arena and its rows; a row owns its cell array and its
+//   far map; a cell owns its own string. A shared text and a borrowed cell array are counted in
+//   their block, which the arena owns: it frees a block when the count falls to zero, and every
+//   block it still has when it goes.
+// - What may outlive what: nothing taken from the store outlives it, and nothing counted in a
+//   block outlives the arena. The store's destructor lets its plain rows go without releasing
+//   their cells and destroys every other row before the arena (its first member) goes;
+//   ~CellArena checks that only those abandoned rows still count in a block. A cell taken out
+//   (Take) is put back or destroyed before the store goes.
+// - Two marks share the word of a cell array's capacity: borrowed (the slots lie in a block and
+//   are given back to it, not freed) and plain (no cell of the row, dense or far, owns a
+//   string; see RowCells, which owns it).
+//
+// Lifetime: a text, RowView or cell taken from the store stays valid until the next write, and
+// a text of one cell until GetString of that cell too; a string from GetString until its own
+// cell is written or erased.
 
 #include <algorithm>
 #include <cstdint>
@@ -254,7 +274,8 @@ public:
     void Set(int32_t col, int32_t row, std::string_view text);
     void Set(int32_t col, int32_t row, std::string&& text);
     void Set(int32_t col, int32_t row, Cell&& cell);
-    // Moves the text out of the cell, leaving it empty.
+    // Moves the text out of the cell, leaving it empty. A shared text still counts in its block:
+    // the cell goes back into the store or is destroyed before the store goes.
     Cell Take(int32_t col, int32_t row);
 
     RowView Row(int32_t row) const { return RowView(FindRow(row)); }
