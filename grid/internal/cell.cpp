@@ -1,7 +1,5 @@
 #include "grid/internal/cell.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <new>
 
@@ -48,12 +46,11 @@ bool CellArena::Room(size_t bytes, size_t align) {
             return true;
         }
     }
+    // No huge pages are asked for: on a machine whose memory has been in use, the kernel
+    // compacts memory to find each one, which made a 10^7-row load 2.3 times as slow (and a
+    // 10^6-row one 13 %) as with small pages, for a gain of 9 % at 10^6 rows on a fresh one.
     void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (fresh == nullptr) return false;  // the caller takes a heap block of its own
-    // A large table fills block after block: one huge page each spares the kernel 511 page
-    // faults a block. A small one keeps small pages, so that it costs only what it touches.
-    constexpr size_t kSmallTableChunks = 4;
-    if (++chunks_made_ > kSmallTableChunks) (void)::madvise(fresh, kChunkBytes, MADV_HUGEPAGE);
     Retire();
     current_ = static_cast<char*>(fresh);
     auto* chunk = new (current_) Chunk{1, 0, ring_.prev, &ring_};

@@ -42,7 +42,8 @@ namespace velmora::internal {
 // users noted as abandoned may still count in them then (checked).
 class CellArena {
 public:
-    // The size of a huge page, so that a large table's blocks can each be one.
+    // Few enough blocks for a large table (about 500 for 10^7 rows), little left over for a
+    // small one: a block costs what its cells and texts touch.
     static constexpr size_t kChunkBytes = size_t{2} << 20;
     // Longer texts take a string of their own, so that one text never pins a block for long.
     static constexpr size_t kMaxSharedText = 4096;
@@ -88,7 +89,6 @@ private:
     void Retire();
 
     Chunk ring_{0, 0, &ring_, &ring_};
-    size_t chunks_made_ = 0;
     char* current_ = nullptr;  // chunk start
     char* next_ = nullptr;
     char* end_ = nullptr;
