@@ -97,24 +97,33 @@ void CellArray::Abandon() {
 void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
                          CellArena& arena) {
     VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
+    // The row held nothing before: what is written here is the whole of it.
+    bool plain = true;
     try {
-        if (dense_len > 0)
+        if (dense_len > 0) {
             if (void* slots = arena.TakeSlots(dense_len * sizeof(Cell)))
                 dense_.Borrow(static_cast<Cell*>(slots), dense_len);
-        dense_.reserve(dense_len);
-        for (size_t i = 0; i < dense_len; ++i) dense_.emplace_back(pieces[i], arena);
+            dense_.reserve(dense_len);
+            for (size_t i = 0; i < dense_len; ++i) {
+                dense_.emplace_back(pieces[i], arena);
+                plain = plain && !dense_.back().Owns();
+            }
+        }
         for (size_t i = dense_len; i < end; ++i) {
             if (pieces[i].empty()) continue;
             if (!far_) far_ = std::make_unique<FarCells>();
-            far_->emplace_hint(far_->end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
+            const auto at =
+                far_->emplace_hint(far_->end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
+            plain = plain && !at->second.Owns();
         }
     } catch (...) {
         Normalize();
         throw;
     }
-    Normalize();
-    // The row held nothing before: what it holds now is the whole of it.
-    dense_.SetPlain(OwnsNone());
+    // Already in order: the array ends with a text and the map holds texts past it only.
+    VELMORA_GRID_ASSERT(dense_.empty() || !dense_.back().empty(), "a fill ends on a text");
+    VELMORA_GRID_ASSERT(plain == OwnsNone(), "a fresh row's mark is what its cells say");
+    dense_.SetPlain(plain);
 }
 
 bool RowCells::OwnsNone() const {

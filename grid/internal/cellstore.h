@@ -94,7 +94,7 @@ public:
     // most kMaxCapacity of them.
     void Borrow(Cell* slots, size_t n) {
         VELMORA_GRID_ASSERT(n <= kMaxCapacity, "more slots borrowed than an array can use");
-        Reset();
+        if (data_ != nullptr) Reset();
         data_ = slots;
         bits_ = kBorrowedBit | static_cast<uint32_t>(std::min(n, kMaxCapacity));
     }
