@@ -1,5 +1,7 @@
 #include "grid/internal/cell.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -51,6 +53,11 @@ bool CellArena::Room(size_t bytes, size_t align) {
     // 10^6-row one 13 %) as with small pages, for a gain of 9 % at 10^6 rows on a fresh one.
     void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (fresh == nullptr) return false;  // the caller takes a heap block of its own
+    // A large table fills block after block: its pages are made in one call a block rather
+    // than one fault a page. A small one keeps its untouched pages unmade.
+    constexpr size_t kSmallTableChunks = 4;
+    if (++chunks_made_ > kSmallTableChunks)
+        (void)::madvise(fresh, kChunkBytes, MADV_POPULATE_WRITE);
     Retire();
     current_ = static_cast<char*>(fresh);
     auto* chunk = new (current_) Chunk{1, 0, ring_.prev, &ring_};

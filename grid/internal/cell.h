@@ -89,6 +89,7 @@ private:
     void Retire();
 
     Chunk ring_{0, 0, &ring_, &ring_};
+    size_t chunks_made_ = 0;
     char* current_ = nullptr;  // chunk start
     char* next_ = nullptr;
     char* end_ = nullptr;
