@@ -199,7 +199,9 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
     {
         // The sorter's keys go before the rows move.
         KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-        sorter.Order(height, start, [&store, ACol](int32_t r) { return store.Get(ACol, r); });
+        sorter.Order(
+            height, start, [&store, ACol](int32_t r) { return store.Get(ACol, r); },
+            [&store, ACol](int32_t r, bool text) { store.PrefetchCell(ACol, r, text); });
         next = sorter.TakeOrder();
     }
     size_t first = 0;

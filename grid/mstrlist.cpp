@@ -186,11 +186,20 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     const auto index_at = [&](size_t t) {
         return fresh ? lo + static_cast<int32_t>(t) : order_[static_cast<size_t>(lo) + t];
     };
+    // Both passes read the texts in order; where they lie apart (a sorted table's rows), the
+    // source is asked for them ahead, in two steps.
+    constexpr size_t kAhead = 16;
+    const auto ask_ahead = [&](size_t t) {
+        if (text.hint == nullptr) return;
+        if (t + 2 * kAhead < n) text.hint(text.hint_context, index_at(t + 2 * kAhead), false);
+        if (t + kAhead < n) text.hint(text.hint_context, index_at(t + kAhead), true);
+    };
     // Which primary weights and secondary ranks the run uses; a byte that is not simple leaves
     // the run to the ICU keys.
     std::array<uint8_t, 256> used{};
     uint8_t secondaries = 0;
     for (size_t t = 0; t < n; ++t) {
+        ask_ahead(t);
         uint8_t simple = 1;
         for (const char ch : KeyText(text(index_at(t)))) {
             const auto b = static_cast<uint8_t>(ch);
@@ -230,6 +239,7 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     bool started = false;
     const auto head_len = static_cast<size_t>(head_digits);
     for (size_t t = 0; t < n; ++t) {
+        ask_ahead(t);
         const int32_t index = index_at(t);
         const std::string_view key = KeyText(text(index));
         symbols_.clear();

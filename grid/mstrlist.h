@@ -162,8 +162,25 @@ public:
     template <class Text>
     std::span<const int32_t> Order(int32_t count, int32_t from, const Text& text) {
         return OrderOf(count, from,
-                       TextSource{&text, [](const void* f, int32_t i) -> std::string_view {
+                       TextSource{&text,
+                                  [](const void* f, int32_t i) -> std::string_view {
                                       return (*static_cast<const Text*>(f))(i);
+                                  },
+                                  nullptr, nullptr});
+    }
+    // The same, with hint(i, near) called ahead of text(i), for texts that lie far apart in
+    // memory: first with near false, then, closer to the read, with near true.
+    template <class Text, class Hint>
+    std::span<const int32_t> Order(int32_t count, int32_t from, const Text& text,
+                                   const Hint& hint) {
+        return OrderOf(count, from,
+                       TextSource{&text,
+                                  [](const void* f, int32_t i) -> std::string_view {
+                                      return (*static_cast<const Text*>(f))(i);
+                                  },
+                                  &hint,
+                                  [](const void* h, int32_t i, bool near) {
+                                      (*static_cast<const Hint*>(h))(i, near);
                                   }});
     }
     // Hands over the last order (leaving none), for callers that permute in place with it.
@@ -216,6 +233,8 @@ private:
     struct TextSource {
         const void* context;
         std::string_view (*get)(const void*, int32_t);
+        const void* hint_context;
+        void (*hint)(const void*, int32_t, bool);  // or nullptr
         std::string_view operator()(int32_t i) const { return get(context, i); }
     };
 

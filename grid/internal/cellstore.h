@@ -348,6 +348,18 @@ public:
     template <class Permute>
     void PermuteRowCells(int32_t row, int32_t width, Permute&& permute);
 
+    // Hints that the cell is about to be read: its row's array (not text), or, once that is
+    // at hand, the text's bytes (text).
+    void PrefetchCell(int32_t col, int32_t row, bool text) const {
+        if (row < 0 || row >= DenseRows() || col < 0) return;
+        const CellArray& dense = rows_[Idx(row)].dense();
+        if (Idx(col) >= dense.size()) return;
+        if (!text) {
+            __builtin_prefetch(dense.data() + col);
+        } else {
+            __builtin_prefetch(dense[Idx(col)].view().data());
+        }
+    }
     // Hints that the row (cells too, when cells) is about to be used.
     void PrefetchRow(int32_t row, bool cells) const {
         if (row < 0 || row >= DenseRows()) return;
