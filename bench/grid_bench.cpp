@@ -6,7 +6,9 @@
 //   RawSave     one write() of the file's bytes, then fsync
 // Counters: peak_MB is the most heap in use during one run above what was in use before it
 // (every malloc of the process is counted, including the grid's own buffers, in one untimed run
-// before the timed ones); B_per_cell is that per cell of the table.
+// before the timed ones; an aligned block counts the bytes asked for, as the heap's usable size
+// of a mapped one depends on where its alignment fell); B_per_cell is that per cell of the
+// table.
 //
 // SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
 // grid's. Destroy times the destruction of a loaded grid (judged against Load), WideSparseLoad
@@ -14,11 +16,23 @@
 // file).
 //
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
-// VELMORA_BENCH_HUGE=1 adds Load, FloorLoad and Destroy of 10^7 rows (450 MB; minutes, and
-// several GB of memory), which a normal run leaves out.
+//
+// VELMORA_BENCH_HUGE=1 adds the large tables, which a normal run leaves out (minutes, and a few
+// GB of memory): FreshLoad, FreshFloorLoad, FreshSave and FreshPlainSave of 10^6 and 10^7 rows
+// (450 MB), each run in a process of its own started from this program and timed there (what
+// the heap and the kernel hold already decides much of a large load's time), and Destroy of
+// 10^7 rows. thp:0 runs the process with transparent huge pages disabled (PR_SET_THP_DISABLE),
+// thp:1 as the system sets them. VELMORA_BENCH_FRAGMENT_MB=n first has a helper process take n
+// MB in huge pages and give back 15 of every 16 small pages of each, holding the rest until the
+// run ends: free memory then lies in small pieces, as on a machine that has been in use, and a
+// huge page costs compaction.
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -26,7 +40,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +68,43 @@ void __libc_free(void* ptr);
 }
 
 namespace {
+
+// Aligned blocks (memalign and its kin) by address, with the bytes they were counted as: few
+// and large, so a small table of them is enough, searched only for page-aligned pointers.
+constexpr size_t kAlignedSlots = 1 << 14;
+constexpr uintptr_t kTombstone = 1;  // a slot whose block went: the search goes on past it
+std::atomic<uintptr_t> g_aligned_at[kAlignedSlots];
+std::atomic<int64_t> g_aligned_bytes[kAlignedSlots];
+
+size_t AlignedSlot(uintptr_t p) { return (p >> 12) * 0x9E3779B97F4A7C15ULL >> 50; }
+
+void NoteAligned(void* p, int64_t bytes) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    for (size_t i = AlignedSlot(at), n = 0; n < kAlignedSlots; i = (i + 1) % kAlignedSlots, ++n) {
+        for (uintptr_t free_slot : {uintptr_t{0}, kTombstone}) {
+            if (g_aligned_at[i].compare_exchange_strong(free_slot, at)) {
+                g_aligned_bytes[i].store(bytes);
+                return;
+            }
+        }
+    }
+}
+
+// The bytes an aligned block at p was counted as, forgetting it; -1 when p is no such block.
+int64_t TakeAligned(void* p) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    if (at == 0 || (at & 4095) != 0) return -1;
+    for (size_t i = AlignedSlot(at), n = 0; n < kAlignedSlots; i = (i + 1) % kAlignedSlots, ++n) {
+        const uintptr_t here = g_aligned_at[i].load();
+        if (here == at) {
+            const int64_t bytes = g_aligned_bytes[i].load();
+            g_aligned_at[i].store(kTombstone);
+            return bytes;
+        }
+        if (here == 0) return -1;
+    }
+    return -1;
+}
 
 std::atomic<int64_t> g_heap_now{0};
 std::atomic<int64_t> g_heap_peak{0};
@@ -95,7 +148,14 @@ void* realloc(void* ptr, size_t size) noexcept {
 }
 void* memalign(size_t alignment, size_t size) noexcept {
     void* p = __libc_memalign(alignment, size);
-    Count(UsableSize(p));
+    if (p == nullptr) return p;
+    if ((reinterpret_cast<uintptr_t>(p) & 4095) == 0) {
+        const auto bytes = static_cast<int64_t>(size);
+        NoteAligned(p, bytes);
+        Count(bytes);
+    } else {
+        Count(UsableSize(p));
+    }
     return p;
 }
 void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
@@ -106,7 +166,8 @@ int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
     return 0;
 }
 void free(void* ptr) noexcept {
-    Count(-UsableSize(ptr));
+    const int64_t aligned = TakeAligned(ptr);
+    Count(aligned >= 0 ? -aligned : -UsableSize(ptr));
     __libc_free(ptr);
 }
 }
@@ -417,9 +478,9 @@ void BM_WideSparseLoad(benchmark::State& state) {
         static_cast<double>(peak) / static_cast<double>(d.bytes.size());
 }
 
-// SortCompleteRows(0) under soString on a freshly loaded grid. sort_peak_MB is the heap the
-// sort takes beyond the loaded grid; vs_grid is the peak of grid and sort together over the
-// loaded grid's own heap.
+// SortCompleteRows(0) under soString on a freshly loaded grid. grid_MB is the loaded grid's
+// heap, sort_peak_MB the most heap the sort takes beyond it, vs_grid the peak of grid and sort
+// together over the grid's own heap.
 void BM_SortPeak(benchmark::State& state) {
     SetCollationLocale("ru_RU");
     const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
@@ -438,6 +499,7 @@ void BM_SortPeak(benchmark::State& state) {
         g_counting.store(false);
         grid_heap = g_heap_now.load();
         const int64_t sort_peak = PeakOf([&] { g->SortCompleteRows(0); });
+        state.counters["grid_MB"] = static_cast<double>(grid_heap) / 1e6;
         state.counters["sort_peak_MB"] = static_cast<double>(sort_peak) / 1e6;
         state.counters["vs_grid"] =
             static_cast<double>(grid_heap + sort_peak) / static_cast<double>(grid_heap);
@@ -468,6 +530,164 @@ void BM_InsertRows(benchmark::State& state) {
     for (auto _ : state) g.InsertRows(1, 1);
 }
 
+// --- Runs in a process of their own --------------------------------------------------------
+
+extern "C" char** environ;
+
+// The generated table of rows, written once; its text is not kept in this process.
+fs::path FileFor(int32_t rows) {
+    const fs::path file = BenchDir() / ("table-" + std::to_string(rows) + ".fdf");
+    if (ReadFileSize(file) <= 0) WriteFile(file, GenerateTable(rows));
+    return file;
+}
+
+// What a child process runs (grid_bench --velmora-child=JOB FILE THP): JOB on FILE, its time
+// in seconds on standard output.
+int RunChild(std::string_view job, const fs::path& file, bool thp) {
+    if (!thp && ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return 2;
+    using Clock = std::chrono::steady_clock;
+    const fs::path out = file.string() + ".out";
+    double seconds = -1;
+    if (job == "load" || job == "save") {
+        const auto start = Clock::now();
+        TmStrGrid g;
+        g.LoadFromFile(file, "|");
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (job == "save") {
+            const auto saving = Clock::now();
+            if (!g.SaveToFile(out, "|")) return 3;
+            seconds = std::chrono::duration<double>(Clock::now() - saving).count();
+        }
+    } else if (job == "floor") {
+        const auto start = Clock::now();
+        const FloorTable t = FloorLoad(file);
+        benchmark::DoNotOptimize(t.cells.size());
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } else if (job == "plainsave") {
+        const PlainTable table = PlainLoad(file);
+        const auto start = Clock::now();
+        PlainSave(table, out);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } else {
+        return 2;
+    }
+    std::printf("%.9f\n", seconds);
+    return 0;
+}
+
+// Starts this program again with args, its standard output (and input, when in is given) on
+// pipes; the child's pid, or -1.
+pid_t SpawnSelf(const std::vector<std::string>& args, int* out, int* in = nullptr) {
+    int out_pipe[2];
+    int in_pipe[2] = {-1, -1};
+    if (::pipe(out_pipe) != 0) return -1;
+    if (in != nullptr && ::pipe(in_pipe) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    if (in != nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+    }
+    std::vector<char*> argv;
+    std::string self = "/proc/self/exe";
+    argv.push_back(self.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    if (in != nullptr) ::close(in_pipe[0]);
+    if (rc != 0) {
+        ::close(out_pipe[0]);
+        if (in != nullptr) ::close(in_pipe[1]);
+        return -1;
+    }
+    *out = out_pipe[0];
+    if (in != nullptr) *in = in_pipe[1];
+    return pid;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// One job in a fresh process; its time in seconds, or a negative number when it failed.
+double InChild(const char* job, const fs::path& file, bool thp) {
+    int out = -1;
+    const pid_t pid =
+        SpawnSelf({std::string("--velmora-child=") + job, file.string(), thp ? "1" : "0"}, &out);
+    if (pid < 0) return -1;
+    const std::string text = ReadAll(out);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return -1;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+void FreshRuns(benchmark::State& state, const char* job) {
+    const fs::path file = FileFor(static_cast<int32_t>(state.range(0)));
+    const bool thp = state.range(1) != 0;
+    for (auto _ : state) {
+        const double seconds = InChild(job, file, thp);
+        if (seconds < 0) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * ReadFileSize(file));
+}
+
+void BM_FreshLoad(benchmark::State& state) { FreshRuns(state, "load"); }
+void BM_FreshFloorLoad(benchmark::State& state) { FreshRuns(state, "floor"); }
+void BM_FreshSave(benchmark::State& state) { FreshRuns(state, "save"); }
+void BM_FreshPlainSave(benchmark::State& state) { FreshRuns(state, "plainsave"); }
+
+// The helper of VELMORA_BENCH_FRAGMENT_MB (grid_bench --velmora-fragment=MB): takes MB in huge
+// pages where it can, gives back all but one small page in 16, says "ready" and holds the rest
+// until its standard input closes.
+int RunFragmenter(size_t mb) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    constexpr size_t kPage = 4096;
+    const size_t bytes = mb << 20;
+    void* map =
+        ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return 2;
+    char* base =
+        reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map) + kHuge - 1) & ~(kHuge - 1));
+    (void)::madvise(base, bytes, MADV_HUGEPAGE);
+    for (size_t at = 0; at < bytes; at += kPage) base[at] = 1;
+    for (size_t at = 0; at < bytes; at += 16 * kPage)
+        (void)::madvise(base + at + kPage, 15 * kPage, MADV_DONTNEED);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char c;
+    while (::read(STDIN_FILENO, &c, 1) > 0) {
+    }
+    return 0;
+}
+
+// Keeps the helper running while this process lives; its stdin closes with this process.
+void StartFragmenter(size_t mb) {
+    int out = -1;
+    int in = -1;
+    if (SpawnSelf({"--velmora-fragment=" + std::to_string(mb)}, &out, &in) < 0)
+        throw std::runtime_error("cannot start the fragmenting helper");
+    char buf[16];
+    if (::read(out, buf, sizeof buf) <= 0)
+        throw std::runtime_error("the fragmenting helper failed");
+    std::fprintf(stderr, "fragmenting helper holds %zu MB of %zu MB taken\n", mb / 16, mb);
+}
+
 #define VELMORA_SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_Load)->VELMORA_SIZES;
@@ -482,22 +702,48 @@ BENCHMARK(BM_SortPeak)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_DeleteRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The 10^7-row runs, on demand only.
-const bool kHugeRegistered = [] {
+// The large-table runs, on demand only.
+void RegisterHuge() {
     const char* huge = std::getenv("VELMORA_BENCH_HUGE");
-    if (huge == nullptr || std::string(huge) != "1") return false;
+    if (huge == nullptr || std::string(huge) != "1") return;
     constexpr int64_t kHuge = 10000000;
-    benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kHuge)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FloorLoad", BM_FloorLoad)
-        ->Arg(kHuge)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, fn] :
+         {std::pair{"BM_FreshLoad", &BM_FreshLoad}, std::pair{"BM_FreshSave", &BM_FreshSave}})
+        benchmark::RegisterBenchmark(name, fn)
+            ->ArgsProduct({{1000000, kHuge}, {0, 1}})
+            ->ArgNames({"rows", "thp"})
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, fn] : {std::pair{"BM_FreshFloorLoad", &BM_FreshFloorLoad},
+                                   std::pair{"BM_FreshPlainSave", &BM_FreshPlainSave}})
+        benchmark::RegisterBenchmark(name, fn)
+            ->ArgsProduct({{1000000, kHuge}, {1}})
+            ->ArgNames({"rows", "thp"})
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Destroy", BM_Destroy)
         ->Arg(kHuge)
         ->Unit(benchmark::kMillisecond);
-    return true;
-}();
+    if (const char* mb = std::getenv("VELMORA_BENCH_FRAGMENT_MB"))
+        StartFragmenter(static_cast<size_t>(std::strtoull(mb, nullptr, 10)));
+}
 
 }  // namespace
 }  // namespace velmora::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace velmora::bench;
+    if (argc >= 2) {
+        const std::string_view first = argv[1];
+        if (first.starts_with("--velmora-child=") && argc == 4)
+            return RunChild(first.substr(16), argv[2], std::string_view(argv[3]) == "1");
+        if (first.starts_with("--velmora-fragment="))
+            return RunFragmenter(std::strtoull(argv[1] + 19, nullptr, 10));
+    }
+    RegisterHuge();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,13 @@
 // the same from the grid. Coordinates come from a small set that mixes the dense part, the
 // edges of its growth and the far end (2147483647), so that texts keep crossing between the
 // store's row vectors and its maps.
+//
+// The texts are of every class the store keeps apart: up to 15 bytes (inline), 16 to 4096 (in
+// a shared block when a fresh row is filled in bulk), over 4096 (always a string of the cell's
+// own), and any text that SetCells or Cells gives a string of its own; a line for ModifyRow or
+// AddRow may put one after a run of empty pieces, far out in the row, where the fill keeps it in
+// the row's map. Column edits then move them around. The fuzz build runs under ASan with
+// LeakSanitizer, so a text the grid forgets to free when it goes is a finding too.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -49,6 +56,10 @@ constexpr int32_t kCoords[] = {0,
                                INT32_MAX - 2,
                                INT32_MAX - 1,
                                INT32_MAX};
+
+// The coordinates up to here can be the column of a piece in a line.
+constexpr size_t kFarPieces = 17;
+static_assert(kCoords[kFarPieces - 1] == 4097);
 
 const char* const kTexts[] = {"",  "a",    "b|c",
                               "|", "x||y", "0123456789abcdef-long-text",
@@ -179,10 +190,10 @@ public:
                 DeleteRows(Coord(), Small());
                 break;
             case 9:
-                InsertCols(Coord(), Small());
+                InsertCols(Coord(), ColEditCount());
                 break;
             case 10:
-                DeleteCols(Coord(), Small());
+                DeleteCols(Coord(), ColEditCount());
                 break;
             case 11: {  // view Clear
                 const int32_t at = Coord();
@@ -250,13 +261,56 @@ private:
         return n;
     }
     std::string Text() {
-        const std::string t =
-            in_.ConsumeBool()
-                ? std::string(kTexts[in_.ConsumeIntegralInRange<size_t>(0, std::size(kTexts) - 1)])
-                : in_.ConsumeRandomLengthString(40);
-        trace_ += " \"" + t + "\"";
+        std::string t;
+        switch (in_.ConsumeIntegralInRange(0, 2)) {
+            case 0:
+                t = kTexts[in_.ConsumeIntegralInRange<size_t>(0, std::size(kTexts) - 1)];
+                break;
+            case 1:
+                t = in_.ConsumeRandomLengthString(40);
+                break;
+            default:
+                t = Line();
+                break;
+        }
+        trace_ += t.size() <= 64 ? " \"" + t + "\"" : " <" + std::to_string(t.size()) + " bytes>";
         return t;
     }
+    // One text of a class the store keeps apart, without a separator in it.
+    std::string Piece() {
+        const char fill = static_cast<char>('a' + in_.ConsumeIntegralInRange(0, 25));
+        switch (in_.ConsumeIntegralInRange(0, 3)) {
+            case 0:
+                return std::string(in_.ConsumeIntegralInRange<size_t>(1, 15), fill);
+            case 1:
+                return std::string(in_.ConsumeIntegralInRange<size_t>(16, 4096), fill);
+            case 2:
+                return std::string(in_.ConsumeIntegralInRange<size_t>(4097, 6000), fill);
+            default:
+                return std::string(1, static_cast<char>(fill - 32));
+        }
+    }
+    // A few pieces joined by "|", some of them after a run of empty pieces that puts them at a
+    // column of the coordinate set (up to 4097), which the probes then read.
+    std::string Line() {
+        std::string line = Piece();
+        int32_t col = 0;
+        for (int n = in_.ConsumeIntegralInRange(0, 3); n > 0; --n) {
+            int32_t to = col + 1;
+            if (in_.ConsumeBool()) {
+                const int32_t c = kCoords[in_.ConsumeIntegralInRange<size_t>(0, kFarPieces - 1)];
+                touched_.insert(c);
+                to = std::max(to, c);
+            }
+            line.append(static_cast<size_t>(to - col), '|');
+            line += Piece();
+            col = to;
+        }
+        return line;
+    }
+    // A count for column insertions and deletions: small, or one of the coordinates (so that
+    // texts move across the row's growth limits, or the count is refused as too large).
+    int32_t ColEditCount() { return in_.ConsumeBool() ? Small() : Coord(); }
 
     template <class F>
     bool Throws(F&& f) {
@@ -360,14 +414,17 @@ private:
             std::abort();
         }
         // Stored cells through CellView, which leaves them as they are kept; the probes through
-        // Cells, which gives the cells it reads strings of their own.
+        // Cells, which gives the cells it reads strings of their own, or through CellView too,
+        // so that rows filled in bulk also reach the next edit as they were filled.
         for (const auto& [k, t] : m_.cells)
             if (g_.CellView(k.first, k.second) != t)
                 Fail("stored", k.first, k.second, std::string(g_.CellView(k.first, k.second)), t);
+        const bool promote = !in_.ConsumeBool();
         for (const int32_t c : touched_)
-            for (const int32_t r : touched_)
-                if (g_.Cells(c, r) != m_.Get(c, r))
-                    Fail("probe", c, r, g_.Cells(c, r), m_.Get(c, r));
+            for (const int32_t r : touched_) {
+                const std::string got = promote ? g_.Cells(c, r) : std::string(g_.CellView(c, r));
+                if (got != m_.Get(c, r)) Fail("probe", c, r, got, m_.Get(c, r));
+            }
     }
 
     FuzzedDataProvider& in_;

@@ -401,8 +401,33 @@ bool AtomicFileWriter::WriteAll(const char* data, size_t size) {
         }
         data += n;
         size -= static_cast<size_t>(n);
+        written_ += static_cast<uint64_t>(n);
     }
+    if (written_ - writing_ >= kStreamChunk) Stream();
     return true;
+}
+
+// A large file goes to the disk while it is written instead of all at the commit: the last
+// chunk is sent on its way, the one before it waited for and dropped from the page cache. So
+// the commit's sync has little left to wait for, and the file's pages are taken again from
+// those just dropped rather than from memory the kernel must first find and clear (writing a
+// 450 MB table into fresh pages cost more than producing it). Best effort: the commit's sync
+// reports any failure.
+void AtomicFileWriter::Stream() {
+    const auto range = [](uint64_t from, uint64_t to) {
+        return std::pair{static_cast<off_t>(from), static_cast<off_t>(to - from)};
+    };
+    if (writing_ > dropped_) {
+        const auto [at, len] = range(dropped_, writing_);
+        if (::sync_file_range(fd_, at, len,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+            (void)::posix_fadvise(fd_, at, len, POSIX_FADV_DONTNEED);
+        dropped_ = writing_;
+    }
+    const auto [at, len] = range(writing_, written_);
+    (void)::sync_file_range(fd_, at, len, SYNC_FILE_RANGE_WRITE);
+    writing_ = written_;
 }
 
 void AtomicFileWriter::FlushBuffer() {

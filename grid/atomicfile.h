@@ -43,6 +43,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -123,9 +124,13 @@ public:
     const std::filesystem::path& TempPath() const { return temp_; }
 
 private:
+    // Bytes between the calls of Stream.
+    static constexpr uint64_t kStreamChunk = uint64_t{16} << 20;
+
     void AppendLarge(std::string_view bytes);
     void FlushBuffer();
     bool WriteAll(const char* data, size_t size);
+    void Stream();
     void Fail(const char* step, const std::filesystem::path& path, int err);
     bool ResolveTarget();
     bool CheckTarget(struct stat& old, bool& replacing);
@@ -149,6 +154,9 @@ private:
     size_t buffer_size_;
     size_t capacity_ = 0;
     size_t used_ = 0;
+    uint64_t written_ = 0;  // bytes written to the temporary
+    uint64_t writing_ = 0;  // bytes before this were sent to the disk by Stream
+    uint64_t dropped_ = 0;  // bytes before this are on the disk and out of the page cache
     int fd_ = -1;
     bool committed_ = false;
     std::error_code error_;

@@ -23,7 +23,7 @@ Collation OpenCollation(const std::string& icuLocale) {
     // ICU reads "" as its default locale, not root; "root" names the root collation.
     Collation c{std::unique_ptr<UCollator, CollatorCloser>(
                     ucol_open(icuLocale.empty() ? "root" : icuLocale.c_str(), &status)),
-                icuLocale, nullptr};
+                icuLocale, nullptr, nullptr};
     if (U_FAILURE(status) || c.collator == nullptr) {
         status = U_ZERO_ERROR;
         c.collator.reset(ucol_open("root", &status));
@@ -142,7 +142,7 @@ void SetCollationRules(std::u16string_view rules) {
         CurrentCollation() = OpenCollation("");
         return;
     }
-    CurrentCollation() = Collation{std::move(coll), "", nullptr};
+    CurrentCollation() = Collation{std::move(coll), "", nullptr, nullptr};
 }
 
 std::string CollationLocale() { return CurrentCollation().locale; }

@@ -1,6 +1,7 @@
 // CollationEqual: deciding most equality tests under the collator from the bytes alone.
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uset.h>
 #include <unicode/utypes.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/internal/codepage.h"
 #include "grid/internal/collation.h"
@@ -129,7 +131,121 @@ CollationEqual::ByteClasses BuildByteClasses(const UCollator* coll) {
     return c;
 }
 
+struct ElementsCloser {
+    void operator()(UCollationElements* e) const { ucol_closeElements(e); }
+};
+
+// One collation element: its primary weight (32 bits) and secondary weight (16 bits).
+struct Element {
+    uint32_t primary;
+    uint32_t secondary;
+};
+
+// The collation elements of one character, or false when the iterator fails. The iterator hands
+// out each element in 32-bit halves: the first with the top 16 bits of the primary weight and the
+// top byte of the secondary, a continuation (low byte 0xC0) with the rest.
+bool ElementsOf(const UCollator* coll, UChar u, std::vector<Element>& out) {
+    out.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCollationElements, ElementsCloser> it(
+        ucol_openElements(coll, &u, 1, &status));
+    if (U_FAILURE(status) || !it) return false;
+    for (;;) {
+        const int32_t order = ucol_next(it.get(), &status);
+        if (U_FAILURE(status)) return false;
+        if (order == UCOL_NULLORDER) return true;
+        const auto half = static_cast<uint32_t>(order);
+        if ((half & 0xC0) == 0xC0) {
+            if (out.empty()) return false;
+            out.back().primary |= half >> 16;
+            out.back().secondary |= (half >> 8) & 0xFF;
+        } else {
+            out.push_back({half & 0xFFFF0000u, half & 0xFF00u});
+        }
+    }
+}
+
+internal::SortBytes BuildSortBytes(const UCollator* coll, const CollationEqual::ByteClasses& c) {
+    internal::SortBytes s{};
+    // Only primary and secondary weights, compared forwards and with no variable weighting,
+    // make a text's order that of its weight sequences.
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucol_getStrength(coll) != UCOL_SECONDARY ||
+        ucol_getAttribute(coll, UCOL_CASE_LEVEL, &status) != UCOL_OFF ||
+        ucol_getAttribute(coll, UCOL_FRENCH_COLLATION, &status) != UCOL_OFF ||
+        ucol_getAttribute(coll, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
+        U_FAILURE(status))
+        return s;
+    constexpr uint32_t kCommon = 0x0500;  // the common secondary weight
+    // A byte takes part when it forms no contraction (CollationEqual's classes) and its first
+    // element carries its one primary weight and the common secondary weight, any further ones
+    // no primary weight and secondary weights above the common one (combining marks). Then a
+    // text's secondary weights are, byte by byte, the common one and the byte's marks, and
+    // between two texts of the same primary weights the first byte whose marks differ decides,
+    // as its marks compare.
+    struct Byte {
+        int b;
+        uint32_t primary;
+        std::vector<uint32_t> marks;
+    };
+    std::vector<Byte> taking;
+    std::vector<Element> elements;
+    for (int b = 0; b < 256; ++b) {
+        if (c.kind[static_cast<size_t>(b)] == CollationEqual::kUnsafe) continue;
+        if (!ElementsOf(coll, kToUtf16[b], elements) || elements.empty()) continue;
+        bool fits = elements[0].primary != 0 && elements[0].secondary == kCommon;
+        Byte byte{b, elements[0].primary, {}};
+        for (size_t i = 1; i < elements.size() && fits; ++i) {
+            fits = elements[i].primary == 0 && elements[i].secondary != kCommon &&
+                   (elements[i].secondary > kCommon || elements[i].secondary == 0);
+            if (elements[i].secondary != 0) byte.marks.push_back(elements[i].secondary);
+        }
+        if (fits) taking.push_back(std::move(byte));
+    }
+    // The elements' primary weights come before any reordering of scripts the collator does,
+    // so the weights are put in order by the collator itself, at primary strength.
+    std::unique_ptr<UCollator, CollatorCloser> primary(ucol_clone(coll, &status));
+    if (U_FAILURE(status) || !primary) return s;
+    ucol_setStrength(primary.get(), UCOL_PRIMARY);
+    std::sort(taking.begin(), taking.end(), [](const Byte& x, const Byte& y) {
+        return x.primary != y.primary ? x.primary < y.primary : x.marks < y.marks;
+    });
+    std::vector<std::pair<size_t, size_t>> groups;  // [first, end) of one primary weight
+    for (size_t i = 0; i < taking.size(); ++i) {
+        if (i == 0 || taking[i].primary != taking[i - 1].primary) groups.push_back({i, i});
+        groups.back().second = i + 1;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& x, const auto& y) {
+        const UChar ux = kToUtf16[taking[x.first].b];
+        const UChar uy = kToUtf16[taking[y.first].b];
+        return ucol_strcoll(primary.get(), &ux, 1, &uy, 1) == UCOL_LESS;
+    });
+    if (groups.size() > 254) return s;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        int secondary_rank = 0;
+        for (size_t i = groups[g].first; i < groups[g].second; ++i) {
+            if (i > groups[g].first && taking[i].marks != taking[i - 1].marks) ++secondary_rank;
+            if (secondary_rank > 254) return {};
+            s.primary[static_cast<size_t>(taking[i].b)] = static_cast<uint8_t>(g + 1);
+            s.secondary[static_cast<size_t>(taking[i].b)] = static_cast<uint8_t>(secondary_rank);
+        }
+    }
+    return s;
+}
+
 }  // namespace
+
+namespace internal {
+
+const SortBytes& CurrentSortBytes() {
+    Collation& c = CurrentCollation();
+    if (!c.sort_bytes)
+        c.sort_bytes = std::make_unique<SortBytes>(
+            BuildSortBytes(c.collator.get(), CollationEqual::Classes()));
+    return *c.sort_bytes;
+}
+
+}  // namespace internal
 
 const CollationEqual::ByteClasses& CollationEqual::Classes() {
     internal::Collation& c = internal::CurrentCollation();

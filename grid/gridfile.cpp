@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -75,7 +79,9 @@ private:
 
 // Reads a file descriptor in chunks and hands out its LF-ended lines. A line longer than the
 // buffer grows it (realloc, so large blocks are remapped, not copied); it shrinks back once
-// such a line is consumed. A failed read is taken as the end of the data.
+// such a line is consumed. A failed read is taken as the end of the data. The 16 bytes from
+// any byte of a line can be read (the buffer has as many to spare after its end), which lets
+// SplitAtByte look at a line 16 bytes at a time.
 class LineReader {
 public:
     // first_capacity: the buffer's first size (the whole of a small file, at most a chunk).
@@ -139,12 +145,14 @@ private:
     }
 
     bool Resize(size_t cap) {
-        void* grown = std::realloc(data_, cap);
+        void* grown = std::realloc(data_, cap + kSlack);
         if (grown == nullptr) return false;
         data_ = static_cast<char*>(grown);
         cap_ = cap;
         return true;
     }
+
+    static constexpr size_t kSlack = 16;
 
     int fd_;
     size_t first_capacity_;
@@ -156,6 +164,42 @@ private:
     bool eof_ = false;
     std::error_code error_;
 };
+
+// The pieces of a line without CRs at a one-byte separator, as Splitter gives them (a line this
+// short has fewer pieces than the count's limit), found 16 bytes at a time; false, with pieces
+// in no known state, when the line holds a CR after all. Reads up to 15 bytes past the line's
+// end (LineReader has them).
+bool SplitAtByte(const char* line, size_t size, char sep, std::vector<std::string_view>& pieces) {
+    pieces.clear();
+    size_t start = 0;
+#if defined(__SSE2__)
+    const __m128i seps = _mm_set1_epi8(sep);
+    const __m128i crs = _mm_set1_epi8('\r');
+    for (size_t at = 0; at < size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        const uint32_t valid = size - at >= 16 ? 0xFFFFu : (uint32_t{1} << (size - at)) - 1;
+        if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs))) & valid) != 0)
+            return false;
+        for (uint32_t m =
+                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, seps))) & valid;
+             m != 0; m &= m - 1) {
+            const size_t p = at + static_cast<size_t>(__builtin_ctz(m));
+            pieces.emplace_back(line + start, p - start);
+            start = p + 1;
+        }
+    }
+#else
+    for (size_t p = 0; p < size; ++p) {
+        if (line[p] == '\r') return false;
+        if (line[p] == sep) {
+            pieces.emplace_back(line + start, p - start);
+            start = p + 1;
+        }
+    }
+#endif
+    pieces.emplace_back(line + start, size - start);
+    return true;
+}
 
 // Removes every CR from the bytes in place and returns the new length.
 size_t DropCarriageReturns(char* line, size_t size) {
@@ -292,7 +336,13 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
                     const double most = static_cast<double>(st.st_size) / 24.0;
                     store.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
                 }
-                size = DropCarriageReturns(line, size);
+                // Most lines hold no CR but the one before their LF: a one-byte separator then
+                // splits them in the same pass that looks for another.
+                size_t text = size;
+                while (text > 0 && line[text - 1] == '\r') --text;
+                const bool split = Separator.size() == 1 && text < (size_t{1} << 30) &&
+                                   SplitAtByte(line, text, Separator[0], pieces);
+                size = split ? text : DropCarriageReturns(line, size);
                 if (size == 0) continue;
                 if (line[0] == kEndOfFile || row == INT32_MAX - 1) break;
                 ++row;
@@ -303,8 +353,13 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
                     SetRowCount(row + 1);
                     grown = true;
                 }
-                widest = std::max(
-                    widest, StoreLine(store, row, std::string_view(line, size), Separator, pieces));
+                if (split) {
+                    store.FillRow(row, pieces);
+                    widest = std::max(widest, static_cast<int32_t>(pieces.size()));
+                } else {
+                    widest = std::max(widest, StoreLine(store, row, std::string_view(line, size),
+                                                        Separator, pieces));
+                }
             }
             cause = lines.Error();
         }

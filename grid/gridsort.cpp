@@ -195,9 +195,15 @@ void TmStrGrid::SortCompleteRows(int32_t ACol) {
     const int32_t width = ColCount();
     CellStore& store = GridStore::Of(*this);
 
-    KeySorter sorter(KeyType(), KeyPos(), KeyLen());
-    sorter.Order(height, start, [&store, ACol](int32_t r) { return store.Get(ACol, r); });
-    std::vector<int32_t> next = sorter.TakeOrder();
+    std::vector<int32_t> next;
+    {
+        // The sorter's keys go before the rows move.
+        KeySorter sorter(KeyType(), KeyPos(), KeyLen());
+        sorter.Order(
+            height, start, [&store, ACol](int32_t r) { return store.Get(ACol, r); },
+            [&store, ACol](int32_t r, bool text) { store.PrefetchCell(ACol, r, text); });
+        next = sorter.TakeOrder();
+    }
     size_t first = 0;
     while (first < next.size() && next[first] == static_cast<int32_t>(first)) ++first;
     if (first == next.size()) return;

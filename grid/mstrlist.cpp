@@ -1,11 +1,14 @@
 #include "grid/mstrlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "grid/internal/collation.h"
 #include "grid/text.h"
 
 namespace velmora {
@@ -80,6 +83,22 @@ uint64_t WordAt(std::string_view key, size_t depth) {
 
 int32_t GrowthStep(int32_t capacity) { return capacity > 8 ? 16 : capacity > 4 ? 8 : 4; }
 
+// Collating runs of at least this many texts are keyed from the byte tables when they can be:
+// below, the setting up costs more than it saves.
+constexpr int32_t kCompactRun = 64;
+
+// How many base digits fit in an unsigned word of type W, and base to that power.
+template <class W>
+std::pair<int, W> DigitsIn(uint64_t base) {
+    int digits = 0;
+    W power = 1;
+    while (power <= std::numeric_limits<W>::max() / base) {
+        power = static_cast<W>(power * base);
+        ++digits;
+    }
+    return {digits, power};
+}
+
 }  // namespace
 
 // --- KeySorter --------------------------------------------------------------------------------
@@ -152,8 +171,156 @@ bool KeySorter::SortCollatedRun(const TextSource& text, int32_t lo, int32_t hi) 
     return true;
 }
 
-void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate) {
+// A compact key is a sequence of symbols, compared as the collator compares the texts: one
+// for each byte's primary weight (2.., in order), then, when a byte's secondary weight is not
+// the least of its primary weight, a 1 and one symbol for each byte's secondary weight rank
+// (2..) up to the last such byte. A 1 sorts below every primary symbol, so a text whose
+// primary weights begin another's comes first, as it does for the collator; the secondary
+// symbols are compared only between texts of the same primary weights, hence of the same length,
+// where leaving out trailing least ranks keeps the order. The symbols are packed as digits of
+// base B (the number of symbols the run uses, plus the 0 that pads a short key), as many to a
+// word as fit: words compare as their digits do.
+bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, bool fresh) {
+    const internal::SortBytes& bytes = internal::CurrentSortBytes();
+    const auto n = static_cast<size_t>(hi - lo) + 1;
+    const auto index_at = [&](size_t t) {
+        return fresh ? lo + static_cast<int32_t>(t) : order_[static_cast<size_t>(lo) + t];
+    };
+    // Both passes read the texts in order; where they lie apart (a sorted table's rows), the
+    // source is asked for them ahead, in two steps.
+    constexpr size_t kAhead = 16;
+    const auto ask_ahead = [&](size_t t) {
+        if (text.hint == nullptr) return;
+        if (t + 2 * kAhead < n) text.hint(text.hint_context, index_at(t + 2 * kAhead), false);
+        if (t + kAhead < n) text.hint(text.hint_context, index_at(t + kAhead), true);
+    };
+    // Which primary weights and secondary ranks the run uses; a byte that is not simple leaves
+    // the run to the ICU keys.
+    std::array<uint8_t, 256> used{};
+    uint8_t secondaries = 0;
+    for (size_t t = 0; t < n; ++t) {
+        ask_ahead(t);
+        uint8_t simple = 1;
+        for (const char ch : KeyText(text(index_at(t)))) {
+            const auto b = static_cast<uint8_t>(ch);
+            used[bytes.primary[b]] = 1;
+            secondaries = std::max(secondaries, bytes.secondary[b]);
+            simple &= static_cast<uint8_t>(bytes.primary[b] != 0);
+        }
+        if (simple == 0) return false;
+    }
+    std::array<uint16_t, 256> symbol{};
+    uint16_t next_symbol = 2;
+    for (size_t p = 1; p < used.size(); ++p)
+        if (used[p] != 0) symbol[p] = next_symbol++;
+    // Primary symbols run to next_symbol - 1, secondary ones to secondaries + 2.
+    const uint64_t base = std::max<uint64_t>(next_symbol, uint64_t{secondaries} + 3);
+    const auto [head_digits, head_power] = DigitsIn<uint64_t>(base);
+    const auto [rest_digits, rest_power] = DigitsIn<uint32_t>(base);
+    const uint64_t rest_scale = head_power / rest_power;  // base^(head_digits - rest_digits)
+    const auto pack = [&](size_t from, int digits) {
+        uint64_t word = 0;
+        for (int d = 0; d < digits; ++d) {
+            const size_t at = from + static_cast<size_t>(d);
+            word = word * base + (at < symbols_.size() ? symbols_[at] : 0);
+        }
+        return word;
+    };
+
+    // A tail names its block in the top 15 bits and its first word in the low 17; blocks grow
+    // from 4 KB to 1 MB, a tail longer than that taking a block of its own.
+    constexpr int kPosBits = 17;
+    constexpr size_t kMaxBlock = size_t{1} << kPosBits;
+    constexpr size_t kMaxBlocks = size_t{1} << (31 - kPosBits);
+    constexpr size_t kFirstBlock = 512;
+    CompactKey* const keys = compact_keys_.Get(n);
+    size_t block = 0;
+    size_t used_words = 0;
+    bool started = false;
+    const auto head_len = static_cast<size_t>(head_digits);
+    for (size_t t = 0; t < n; ++t) {
+        ask_ahead(t);
+        const int32_t index = index_at(t);
+        const std::string_view key = KeyText(text(index));
+        symbols_.clear();
+        size_t last_secondary = 0;
+        for (size_t i = 0; i < key.size(); ++i) {
+            const auto b = static_cast<uint8_t>(key[i]);
+            symbols_.push_back(symbol[bytes.primary[b]]);
+            if (bytes.secondary[b] != 0) last_secondary = i + 1;
+        }
+        if (last_secondary > 0) {
+            symbols_.push_back(1);
+            for (size_t i = 0; i < last_secondary; ++i)
+                symbols_.push_back(
+                    static_cast<uint16_t>(bytes.secondary[static_cast<uint8_t>(key[i])] + 2));
+        }
+        CompactKey& k = keys[t];
+        k.head = pack(0, head_digits);
+        if (symbols_.size() <= head_len + static_cast<size_t>(rest_digits)) {
+            k.rest = static_cast<uint32_t>(pack(head_len, rest_digits));
+            k.index = static_cast<uint32_t>(index);
+            continue;
+        }
+        // The words after head; one more, of padding only, when the last one is full.
+        const size_t need = (symbols_.size() - head_len) / head_len + 1;
+        if (!started || used_words + need > std::min(words_[block].size, kMaxBlock)) {
+            if (started) ++block;
+            if (block >= kMaxBlocks) return false;
+            const size_t grown =
+                block == 0 ? kFirstBlock : std::min(words_[block - 1].size * 2, kMaxBlock);
+            if (block >= words_.size()) words_.resize(block + 1);
+            if (words_[block].size < need) {
+                words_[block].data.reset();
+                words_[block].size = std::max(need, grown);
+                words_[block].data = std::make_unique_for_overwrite<uint64_t[]>(words_[block].size);
+            }
+            started = true;
+            used_words = 0;
+        }
+        uint64_t* const out = words_[block].data.get() + used_words;
+        for (size_t w = 0; w < need; ++w) out[w] = pack(head_len * (w + 1), head_digits);
+        k.rest = static_cast<uint32_t>(block << kPosBits | used_words);
+        k.index = static_cast<uint32_t>(index) | kTail;
+        used_words += need;
+    }
+
+    const WordBlock* const blocks = words_.data();
+    const auto words_of = [blocks](const CompactKey& k) {
+        constexpr uint32_t kPos = (uint32_t{1} << kPosBits) - 1;
+        return blocks[k.rest >> kPosBits].data.get() + (k.rest & kPos);
+    };
+    QuickSort(keys, 0, hi - lo, [&](const CompactKey& a, const CompactKey& b) {
+        if (a.head != b.head) return a.head < b.head ? -1 : 1;
+        if (((a.index | b.index) & kTail) == 0)
+            return a.rest == b.rest ? 0 : a.rest < b.rest ? -1 : 1;
+        // A key that fits ends where its rest, scaled to a word, ends in padding.
+        uint64_t a_rest = uint64_t{a.rest} * rest_scale;
+        uint64_t b_rest = uint64_t{b.rest} * rest_scale;
+        const uint64_t* x = (a.index & kTail) != 0 ? words_of(a) : &a_rest;
+        const uint64_t* y = (b.index & kTail) != 0 ? words_of(b) : &b_rest;
+        for (;; ++x, ++y) {
+            if (*x != *y) return *x < *y ? -1 : 1;
+            if (*x % base == 0) return 0;  // both end in this word
+        }
+    });
+
+    // The tails of a large run go before the order is made.
+    if (words_.size() > 1) words_.resize(1);
+    if (fresh) {
+        order_.resize(static_cast<size_t>(hi) + 1);
+        for (int32_t k = 0; k < lo; ++k) order_[static_cast<size_t>(k)] = k;
+    }
+    for (size_t t = 0; t < n; ++t)
+        order_[static_cast<size_t>(lo) + t] = static_cast<int32_t>(keys[t].index & ~kTail);
+    return true;
+}
+
+void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate,
+                        bool try_compact) {
     if (lo >= hi) return;
+    if (collate && try_compact && hi - lo + 1 >= kCompactRun && SortCompactRun(text, lo, hi, false))
+        return;
     if (collate && SortCollatedRun(text, lo, hi)) return;
     const auto n = static_cast<size_t>(hi - lo) + 1;
     TextKey* const text_keys = text_keys_.Get(n);
@@ -206,6 +373,11 @@ std::span<const int32_t> KeySorter::Order(std::span<const std::string_view> text
 }
 
 std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSource text) {
+    // A large collating sort keys its texts before it makes its order, so that it does not hold
+    // the two at once.
+    if (type_ == soString && from >= 0 && from < count && count - from >= kCompactRun &&
+        SortCompactRun(text, from, count - 1, true))
+        return order_;
     order_.resize(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) order_[static_cast<size_t>(k)] = k;
     if (count < 2) return order_;
@@ -213,7 +385,7 @@ std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSou
 
     const int32_t last = count - 1;
     if (type_ != soNumeric) {
-        SortRun(text, from, last, type_ == soString);
+        SortRun(text, from, last, type_ == soString, false);  // the compact keys were tried
         return order_;
     }
 
@@ -234,7 +406,8 @@ std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSou
     if (i == n) return order_;
     size_t j = i;
     while (j + 1 < n && num_keys[j + 1].value == 0.0) ++j;
-    if (j > i) SortRun(text, from + static_cast<int32_t>(i), from + static_cast<int32_t>(j), true);
+    if (j > i)
+        SortRun(text, from + static_cast<int32_t>(i), from + static_cast<int32_t>(j), true, true);
     return order_;
 }
 

@@ -141,9 +141,12 @@ private:
 };
 
 // The list's sort, on texts held elsewhere: the grid sorts its cells through it without
-// copying them into a list. Each key is computed once per sort (an ICU sort key, a byte
+// copying them into a list. Each key is computed once per sort (a collation key, a byte
 // substring or a NumericValue); the comparisons, and so the resulting order, are those of
-// TmStrList::Sort on a list holding the same texts in the same order.
+// TmStrList::Sort on a list holding the same texts in the same order. A collation key is an ICU
+// sort key, or, in a run of 64 texts or more whose bytes each carry one primary weight, a
+// 16-byte key made from the collator's weights of single bytes (internal::SortBytes), in the
+// same order and without a call into ICU a text.
 class KeySorter {
 public:
     // keyPos and keyLen below 1 count as 1, as the list's setters store them.
@@ -159,8 +162,25 @@ public:
     template <class Text>
     std::span<const int32_t> Order(int32_t count, int32_t from, const Text& text) {
         return OrderOf(count, from,
-                       TextSource{&text, [](const void* f, int32_t i) -> std::string_view {
+                       TextSource{&text,
+                                  [](const void* f, int32_t i) -> std::string_view {
                                       return (*static_cast<const Text*>(f))(i);
+                                  },
+                                  nullptr, nullptr});
+    }
+    // The same, with hint(i, near) called ahead of text(i), for texts that lie far apart in
+    // memory: first with near false, then, closer to the read, with near true.
+    template <class Text, class Hint>
+    std::span<const int32_t> Order(int32_t count, int32_t from, const Text& text,
+                                   const Hint& hint) {
+        return OrderOf(count, from,
+                       TextSource{&text,
+                                  [](const void* f, int32_t i) -> std::string_view {
+                                      return (*static_cast<const Text*>(f))(i);
+                                  },
+                                  &hint,
+                                  [](const void* h, int32_t i, bool near) {
+                                      (*static_cast<const Hint*>(h))(i, near);
                                   }});
     }
     // Hands over the last order (leaving none), for callers that permute in place with it.
@@ -195,20 +215,43 @@ private:
         double value;
         int32_t index;
     };
+    // A key of a compact run (SortCompactRun): its symbols as base-B digits, the first ones in
+    // head, the next ones in rest, or, when they do not all fit, in a tail of 64-bit words that
+    // rest names (kTail set in index).
+    struct CompactKey {
+        uint64_t head;
+        uint32_t rest;
+        uint32_t index;
+    };
+    static constexpr uint32_t kTail = uint32_t{1} << 31;
+    // Tail words, in blocks that never move.
+    struct WordBlock {
+        std::unique_ptr<uint64_t[]> data;
+        size_t size = 0;
+    };
 
     struct TextSource {
         const void* context;
         std::string_view (*get)(const void*, int32_t);
+        const void* hint_context;
+        void (*hint)(const void*, int32_t, bool);  // or nullptr
         std::string_view operator()(int32_t i) const { return get(context, i); }
     };
 
     std::span<const int32_t> OrderOf(int32_t count, int32_t from, TextSource text);
     // Sorts positions lo..hi of order_ by the key texts of the texts they name, as soString
-    // (collate) or soStringCaseSensitive.
-    void SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate);
+    // (collate) or soStringCaseSensitive; try_compact: a large collating run may take
+    // SortCompactRun.
+    void SortRun(const TextSource& text, int32_t lo, int32_t hi, bool collate, bool try_compact);
     // The collating SortRun on CollKey. False (order_ untouched) when the tails need more
     // blocks than a 32-bit tail can name; SortRun then sorts on whole keys.
     bool SortCollatedRun(const TextSource& text, int32_t lo, int32_t hi);
+    // The collating SortRun for texts made of simple bytes only (internal::SortBytes), on keys
+    // of 16 bytes built from the byte tables instead of ICU sort keys. fresh: the run is
+    // lo..count-1 of a sort that has made no order yet, which is then made once the keys are
+    // sorted (so that it is not held beside them). False, with order_ untouched, when a text
+    // holds another byte or the tails need more blocks than a key can name.
+    bool SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, bool fresh);
 
     // Grows without initializing its entries: every sort writes the ones it reads.
     template <class T>
@@ -232,9 +275,12 @@ private:
     Buffer<TextKey> text_keys_;
     Buffer<NumKey> num_keys_;
     Buffer<CollKey> coll_keys_;
+    Buffer<CompactKey> compact_keys_;
     std::vector<TailBlock> tails_;
-    std::string key_;    // one ICU sort key
-    std::string arena_;  // the ICU sort keys of one run, back to back (on whole keys)
+    std::vector<WordBlock> words_;
+    std::vector<uint16_t> symbols_;  // one key's symbols
+    std::string key_;                // one ICU sort key
+    std::string arena_;              // the ICU sort keys of one run, back to back (on whole keys)
 };
 
 }  // namespace velmora

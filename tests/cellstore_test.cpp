@@ -68,6 +68,22 @@ TEST(CellStoreSparseRow, ColumnEditsMoveMappedCells) {
     EXPECT_EQ(g.Cells(350, 0), "c");
 }
 
+// Inserting columns far beyond a short row's end moves its cells into the row's map: the row
+// never holds a vector as long as the shift.
+TEST(CellStoreSparseRow, ALongColumnInsertMovesCellsToTheMap) {
+    TmStrGrid g;
+    g.ModifyRow(0, "a|b|c", "|");
+    g.InsertCols(1, 1 << 30);
+    EXPECT_EQ(g.ColCount(), 5 + (1 << 30));
+    EXPECT_EQ(g.CellView(0, 0), "a");
+    EXPECT_EQ(g.CellView(1, 0), "");
+    EXPECT_EQ(g.CellView((1 << 30) + 1, 0), "b");
+    EXPECT_EQ(g.CellView((1 << 30) + 2, 0), "c");
+    g.DeleteCols(1, 1 << 30);
+    EXPECT_EQ(g.CellView(1, 0), "b");
+    EXPECT_EQ(g.CellView(2, 0), "c");
+}
+
 TEST(CellStoreSparseRow, SavesAndSearchesItsMappedCells) {
     TmStrGrid g;
     g.SetColCount(401);
@@ -220,6 +236,36 @@ TEST(CellKinds, CellsLeavesTheViewsOfOtherCellsAlone) {
     EXPECT_EQ(g.Cells(1, 0), "cd");
 }
 
+// Cell::view promises 16 readable bytes from the start of any stored text, which the substring
+// search reads: a short text given a string of its own must keep it in the string's own buffer,
+// inside the string object.
+TEST(CellKinds, AShortStringKeepsItsSixteenBytesInsideItself) {
+    for (size_t n = 0; n <= internal::Cell::kInlineMax; ++n) {
+        const auto s = std::make_unique<std::string>(n, 'x');
+        const auto* object = reinterpret_cast<const char*>(s.get());
+        EXPECT_GE(s->data(), object) << n;
+        EXPECT_LE(s->data() + 16, object + sizeof(std::string)) << n;
+    }
+}
+
+#if defined(VELMORA_GRID_CHECKS)
+// The library's own checks, on in the debug and sanitizer builds, stop a cell operation given
+// what it does not expect and a shared text that outlives the blocks it lies in.
+TEST(GridChecksDeathTest, StopWhatTheCellsDoNotExpect) {
+    const std::string sixteen(16, 'x');
+    EXPECT_DEATH(internal::CellEquals{sixteen}, "CellEquals takes a text of <= 15 bytes");
+    EXPECT_DEATH(internal::Cell().Promote(), "an empty cell has no text to promote");
+    EXPECT_DEATH(
+        {
+            auto arena = std::make_unique<internal::CellArena>();
+            const auto* cell = new internal::Cell(std::string(40, 's'), *arena);
+            arena.reset();
+            EXPECT_FALSE(cell->empty());
+        },
+        "a shared cell or borrowed row outlives its arena");
+}
+#endif
+
 // A loaded table whose rows are then read, edited, grown, moved and sorted is freed without a
 // leak or a double free (the sanitizer build checks both): rows that were never written let go
 // of their cells with their blocks, the others cell by cell.
@@ -252,6 +298,76 @@ TEST(CellKinds, ATableEditedEveryWayIsFreedWhole) {
     h.DeleteCols(0, 1);
     EXPECT_EQ(h.CellView(0, 0), long_text);
     EXPECT_EQ(h.CellView(1999, 0), "far");
+}
+
+// A row filled in bulk whose far part holds a text, then a column edit that moves or copies that
+// text: over 4096 bytes the text is a string of the cell's own, which the grid must free when it
+// goes, wherever the edit put it (LeakSanitizer checks in the sanitizer build); up to 4096 it
+// lies in a shared block. The row is a dense one or a far one.
+struct ColumnEdit {
+    const char* name;
+    void (*edit)(TmStrGrid&, int32_t row, const std::string& far_text);
+    int32_t width;   // ColCount after the edit
+    int32_t at;      // where the far text is then
+    int32_t copied;  // where a copy of it is too, or -1
+};
+
+const ColumnEdit kColumnEdits[] = {
+    {"Cols(0).Assign(Cols(100))",
+     [](TmStrGrid& g, int32_t, const std::string&) { g.Cols(0).Assign(g.Cols(100)); }, 101, 100, 0},
+    {"Cols(2).Assign(Cols(100))",
+     [](TmStrGrid& g, int32_t, const std::string&) { g.Cols(2).Assign(g.Cols(100)); }, 101, 100, 2},
+    {"DeleteCols(1, 99)", [](TmStrGrid& g, int32_t, const std::string&) { g.DeleteCols(1, 99); }, 2,
+     1, -1},
+    {"DeleteCols(0, 100)", [](TmStrGrid& g, int32_t, const std::string&) { g.DeleteCols(0, 100); },
+     1, 0, -1},
+    {"InsertCols(1, 5)", [](TmStrGrid& g, int32_t, const std::string&) { g.InsertCols(1, 5); }, 106,
+     105, -1},
+    {"ModifyCol(0, rows above, the text)",
+     [](TmStrGrid& g, int32_t row, const std::string& text) {
+         g.ModifyCol(0, std::string(static_cast<size_t>(row), '|') + text, "|");
+     },
+     101, 100, 0},
+    {"InsertCols(100, 0)", [](TmStrGrid& g, int32_t, const std::string&) { g.InsertCols(100, 0); },
+     101, -1, -1},
+    {"SetColCount(50), DeleteCols(0, 1)",
+     [](TmStrGrid& g, int32_t, const std::string&) {
+         g.SetColCount(50);
+         g.DeleteCols(0, 1);
+     },
+     49, 100, -1},
+    {"SetColCount(50), Cols(1).Assign(Cols(100))",
+     [](TmStrGrid& g, int32_t, const std::string&) {
+         g.SetColCount(50);
+         g.Cols(1).Assign(g.Cols(100));
+     },
+     50, 100, 1},
+};
+
+TEST(CellStoreColumnEdits, MoveAFarTextOfAFilledRowAndFreeIt) {
+    for (const size_t length : {size_t{40}, size_t{5000}}) {
+        for (const int32_t row : {0, 1 << 20}) {
+            for (const ColumnEdit& c : kColumnEdits) {
+                const std::string what = std::string(c.name) + ", length " +
+                                         std::to_string(length) + ", row " + std::to_string(row);
+                const std::string far_text(length, 'x');
+                TmStrGrid g;
+                g.SetColCount(101);
+                g.SetRowCount(row + 1);
+                g.ModifyRow(row, "a" + std::string(100, '|') + far_text, "|");
+                c.edit(g, row, far_text);
+                EXPECT_EQ(g.ColCount(), c.width) << what;
+                for (const int32_t col : {0, 1, 2, 100, 105}) {
+                    const bool far = col == c.at || col == c.copied;
+                    if (far) {
+                        EXPECT_EQ(g.CellView(col, row), far_text) << what << ", column " << col;
+                    } else {
+                        EXPECT_NE(g.CellView(col, row), far_text) << what << ", column " << col;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -11,7 +11,13 @@ namespace velmora::internal {
 
 CellArena::~CellArena() {
     Retire();
-    while (ring_.next != &ring_) Free(ring_.next);
+    while (ring_.next != &ring_) {
+        // Only the rows the store let go of whole may still count in a block: any other user
+        // would read freed memory from here on.
+        VELMORA_GRID_ASSERT(ring_.next->live == ring_.next->abandoned,
+                            "a shared cell or borrowed row outlives its arena");
+        Free(ring_.next);
+    }
 }
 
 void CellArena::Free(Chunk* chunk) {
@@ -29,6 +35,7 @@ void CellArena::Retire() {
 
 void CellArena::Release(const void* p) {
     Chunk* chunk = ChunkOf(p);
+    VELMORA_GRID_ASSERT(chunk->live > chunk->abandoned, "a block is released once too often");
     if (--chunk->live == 0) Free(chunk);
 }
 
@@ -41,15 +48,19 @@ bool CellArena::Room(size_t bytes, size_t align) {
             return true;
         }
     }
+    // No huge pages are asked for: on a machine whose memory has been in use, the kernel
+    // compacts memory to find each one, which made a 10^7-row load 2.3 times as slow (and a
+    // 10^6-row one 13 %) as with small pages, for a gain of 9 % at 10^6 rows on a fresh one.
     void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (fresh == nullptr) return false;  // the caller takes a heap block of its own
-    // A large table fills block after block: one huge page each spares the kernel 511 page
-    // faults a block. A small one keeps small pages, so that it costs only what it touches.
+    // A large table fills block after block: its pages are made in one call a block rather
+    // than one fault a page. A small one keeps its untouched pages unmade.
     constexpr size_t kSmallTableChunks = 4;
-    if (++chunks_made_ > kSmallTableChunks) (void)::madvise(fresh, kChunkBytes, MADV_HUGEPAGE);
+    if (++chunks_made_ > kSmallTableChunks)
+        (void)::madvise(fresh, kChunkBytes, MADV_POPULATE_WRITE);
     Retire();
     current_ = static_cast<char*>(fresh);
-    auto* chunk = new (current_) Chunk{1, ring_.prev, &ring_};
+    auto* chunk = new (current_) Chunk{1, 0, ring_.prev, &ring_};
     ring_.prev->next = chunk;
     ring_.prev = chunk;
     next_ = current_ + kHeaderBytes;
@@ -66,6 +77,7 @@ void* CellArena::TakeSlots(size_t bytes) {
 }
 
 char* CellArena::TakeText(size_t n) {
+    VELMORA_GRID_ASSERT(n > 0, "an empty text takes no bytes");
     if (n > kMaxSharedText || !Room(n, 1)) return nullptr;
     char* text = next_;
     next_ += n;
@@ -112,8 +124,14 @@ void Cell::assign(std::string_view text) {
 }
 
 const std::string& Cell::Promote() {
+    VELMORA_GRID_ASSERT(!empty(), "an empty cell has no text to promote");
     if (b_[15] != kOwn) {
         auto* own = new std::string(view());
+        // view() reads 16 bytes from the start of a short text: they must lie in the string.
+        VELMORA_GRID_ASSERT(own->size() > kInlineMax ||
+                                (reinterpret_cast<const char*>(own) <= own->data() &&
+                                 own->data() + 16 <= reinterpret_cast<const char*>(own + 1)),
+                            "a short own text lies outside its string's 16-byte buffer");
         Drop();
         SetOwn(own);
     }

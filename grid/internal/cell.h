@@ -1,15 +1,17 @@
 #pragma once
 
 // Cell: one stored text of the cell store in 16 bytes, and CellArena, the shared 2 MB blocks
-// that rows filled in bulk take their cell slots and their longer texts from. Private to the
-// grid library, like the store.
+// that rows filled in bulk take their cell slots and their texts of 16 to 4096 bytes from.
+// Private to the grid library, like the store (whose header has the design note).
 //
 // A cell keeps its text in one of three ways:
 //   inline  up to 15 bytes inside the cell itself (most cells of a table);
-//   shared  16 to 4096 bytes in a CellArena block, which the cell keeps alive: each such cell
-//           counts in its block, and the block goes with the last cell or row slot that uses it;
-//   own     a std::string on the heap, owned by the cell: an edited longer text, and any text
-//           once Cells() has handed out a reference to it (a std::string& needs a string).
+//   shared  16 to 4096 bytes in a CellArena block: each such cell counts in its block, which
+//           goes with the last cell or row slot that uses it, or with the arena, which frees
+//           every block it has when it goes: a shared cell must not outlive its arena;
+//   own     a std::string on the heap, owned by the cell: any text over 4096 bytes, a text over
+//           15 bytes made without an arena, and any text once Promote has turned it into one
+//           (Cells() hands out a std::string&, which needs a string).
 // Moving a cell moves its 16 bytes; an own string itself never moves, so a reference to it
 // stays valid until that cell is written or erased.
 //
@@ -29,15 +31,19 @@
 #include <string_view>
 #include <utility>
 
+#include "grid/internal/check.h"
+
 namespace velmora::internal {
 
 // Blocks of memory for cell slots and texts. Blocks are aligned to their size, which lets a
 // pointer into one find the block's header from its own address; every taker counts in the
 // header, and the block is freed when the count falls to zero. Blocks still counted when the
-// arena goes are freed with it: the store lets go of whole rows at once that way.
+// arena goes are freed with it, which is how the store lets go of whole rows at once: only
+// users noted as abandoned may still count in them then (checked).
 class CellArena {
 public:
-    // The size of a huge page, so that a large table's blocks can each be one.
+    // Few enough blocks for a large table (about 500 for 10^7 rows), little left over for a
+    // small one: a block costs what its cells and texts touch.
     static constexpr size_t kChunkBytes = size_t{2} << 20;
     // Longer texts take a string of their own, so that one text never pins a block for long.
     static constexpr size_t kMaxSharedText = 4096;
@@ -54,13 +60,21 @@ public:
     char* TakeText(size_t n);
 
     // One more (one fewer) user of the block holding p. Release frees the block at zero.
-    static void Retain(const void* p) { ++ChunkOf(p)->live; }
+    static void Retain(const void* p) {
+        Chunk* chunk = ChunkOf(p);
+        VELMORA_GRID_ASSERT(chunk->live > 0, "a block is retained after it went");
+        ++chunk->live;
+    }
     static void Release(const void* p);
+    // For the checks: one user of the block holding p is let go of without releasing it, as
+    // the arena is about to free every block it has.
+    static void NoteAbandoned(const void* p) { ++ChunkOf(p)->abandoned; }
 
 private:
     // A block's header; the arena's blocks form a ring through it, closed by ring_.
     struct Chunk {
-        size_t live;  // users, plus one while the chunk is the arena's current one
+        size_t live;       // users, plus one while the chunk is the arena's current one
+        size_t abandoned;  // users let go of without a Release (counted for the checks only)
         Chunk* prev;
         Chunk* next;
     };
@@ -74,7 +88,7 @@ private:
     bool Room(size_t bytes, size_t align);
     void Retire();
 
-    Chunk ring_{0, &ring_, &ring_};
+    Chunk ring_{0, 0, &ring_, &ring_};
     size_t chunks_made_ = 0;
     char* current_ = nullptr;  // chunk start
     char* next_ = nullptr;
@@ -122,6 +136,10 @@ public:
     bool empty() const { return b_[15] == 0; }
     // Whether the text is a string of the cell's own (which destroying the cell frees).
     bool Owns() const { return b_[15] == kOwn; }
+    // The text's bytes in a CellArena block, or nullptr when the text is not shared.
+    const void* Shared() const {
+        return b_[15] == kShared ? reinterpret_cast<const void*>(Word0()) : nullptr;
+    }
     // The text. For a non-empty cell, the 16 bytes from view().data() can always be read, the
     // text's own and then bytes that are no part of it: an inline text lies in the 16-byte
     // cell, a shared or own text is longer than 15 bytes or (own, promoted from inline) kept in
@@ -215,6 +233,8 @@ class CellEquals {
 public:
     // text.size() <= 15.
     explicit CellEquals(std::string_view text) : text_(text) {
+        VELMORA_GRID_ASSERT(text.size() <= Cell::kInlineMax,
+                            "CellEquals takes a text of <= 15 bytes");
         const Cell inline_form(text);
         std::memcpy(pattern_, inline_form.b_, sizeof pattern_);
     }

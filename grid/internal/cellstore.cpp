@@ -34,12 +34,11 @@ CellArray& CellArray::operator=(const CellArray& other) {
     if (this == &other) return *this;
     clear();
     reserve(other.size_);
-    SetPlain(false);  // until every copy is in place
+    SetPlain(false);
     for (uint32_t i = 0; i < other.size_; ++i) {
         new (data_ + i) Cell(other.data_[i]);
         size_ = i + 1;
     }
-    SetPlain(other.Plain());
     return *this;
 }
 
@@ -62,12 +61,11 @@ void CellArray::Grow(size_t n) {
         std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_),
                     size_t{size_} * sizeof(Cell));
     const uint32_t size = size_;
-    const bool plain = Plain();
     size_ = 0;  // the cells now live in fresh: Reset must not destroy them
     Reset();
     data_ = fresh;
     size_ = size;
-    bits_ = static_cast<uint32_t>(n) | (plain ? kPlainBit : 0);
+    bits_ = static_cast<uint32_t>(n);
 }
 
 void CellArray::Reset() {
@@ -80,6 +78,81 @@ void CellArray::Reset() {
         }
     }
     Forget();
+}
+
+void CellArray::Abandon() {
+    if constexpr (kGridChecks) {
+        for (uint32_t i = 0; i < size_; ++i) {
+            VELMORA_GRID_ASSERT(!data_[i].Owns(), "a row let go of whole owns a string");
+            if (const void* bytes = data_[i].Shared()) CellArena::NoteAbandoned(bytes);
+        }
+        if (data_ != nullptr && Borrowed()) CellArena::NoteAbandoned(data_);
+    }
+    if (data_ != nullptr && !Borrowed()) ::operator delete(data_);
+    Forget();
+}
+
+// --- RowCells ----------------------------------------------------------------------------------
+
+void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
+                         CellArena& arena) {
+    VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
+    // The row held nothing before: what is written here is the whole of it.
+    bool plain = true;
+    try {
+        if (dense_len > 0) {
+            if (void* slots = arena.TakeSlots(dense_len * sizeof(Cell)))
+                dense_.Borrow(static_cast<Cell*>(slots), dense_len);
+            dense_.reserve(dense_len);
+            for (size_t i = 0; i < dense_len; ++i) {
+                dense_.emplace_back(pieces[i], arena);
+                plain = plain && !dense_.back().Owns();
+            }
+        }
+        for (size_t i = dense_len; i < end; ++i) {
+            if (pieces[i].empty()) continue;
+            if (!far_) far_ = std::make_unique<FarCells>();
+            const auto at =
+                far_->emplace_hint(far_->end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
+            plain = plain && !at->second.Owns();
+        }
+    } catch (...) {
+        Normalize();
+        throw;
+    }
+    // Already in order: the array ends with a text and the map holds texts past it only.
+    VELMORA_GRID_ASSERT(dense_.empty() || !dense_.back().empty(), "a fill ends on a text");
+    VELMORA_GRID_ASSERT(plain == OwnsNone(), "a fresh row's mark is what its cells say");
+    dense_.SetPlain(plain);
+}
+
+bool RowCells::OwnsNone() const {
+    for (size_t i = 0; i < dense_.size(); ++i)
+        if (dense_[i].Owns()) return false;
+    if (far_)
+        for (const auto& [col, cell] : *far_)
+            if (cell.Owns()) return false;
+    return true;
+}
+
+void RowCells::TrimTail() {
+    CellArray& dense = this->dense();
+    while (!dense.empty() && dense.back().empty()) dense.pop_back();
+    if (dense.empty()) dense.shrink_to_fit();
+    if (far_ && far_->empty()) far_.reset();
+}
+
+void RowCells::Normalize() {
+    if (far_) {
+        FarCells& far = *this->far();
+        // The array's texts win over far entries it has grown over.
+        far.erase(
+            far.begin(),
+            far.lower_bound(static_cast<int32_t>(std::min<size_t>(dense_.size(), INT32_MAX))));
+        for (auto it = far.begin(); it != far.end();)
+            it = it->second.empty() ? far.erase(it) : ++it;
+    }
+    TrimTail();
 }
 
 // --- CellStore ---------------------------------------------------------------------------------
@@ -95,26 +168,21 @@ const std::string& CellStore::GetString(int32_t col, int32_t row) const {
     if (cell == nullptr || cell->empty()) return kEmptyText;
     // Giving the cell a string of its own changes how its text is kept, not what it holds; the
     // store itself is never a const object (the grid owns it on the heap).
-    const_cast<RowCells*>(cells)->dense.SetPlain(false);
-    return const_cast<Cell*>(cell)->Promote();
+    return const_cast<RowCells*>(cells)->Writable(*cell).Promote();
 }
 
 CellStore::~CellStore() {
-    // A loaded table's rows hold only inline texts and texts in the arena's blocks, which the
-    // arena frees with itself: letting such rows go without destroying them cell by cell makes
-    // freeing a table a matter of its blocks.
-    for (RowCells& cells : rows_)
-        if (cells.dense.Plain()) cells.dense.Abandon();
-    for (auto& [row, cells] : far_rows_)
-        if (cells.dense.Plain()) cells.dense.Abandon();
+    // Plain rows hold only inline texts and texts in the arena's blocks, which the arena frees
+    // with itself: letting such rows go without destroying them cell by cell makes freeing a
+    // loaded table a matter of its blocks.
+    for (RowCells& cells : rows_) cells.LetGo();
+    for (auto& [row, cells] : far_rows_) cells.LetGo();
 }
 
-// Every write to a row comes through here or RowRef, so that is where a row stops being
-// known to hold no string of its own.
-CellStore::RowCells* CellStore::FindRowMut(int32_t row) {
-    auto* cells = const_cast<RowCells*>(std::as_const(*this).FindRow(row));
-    if (cells != nullptr) cells->dense.SetPlain(false);
-    return cells;
+// Finding a row changes nothing; what the caller then takes of it for writing unmarks it
+// (RowCells).
+RowCells* CellStore::FindRowMut(int32_t row) {
+    return const_cast<RowCells*>(std::as_const(*this).FindRow(row));
 }
 
 void CellStore::ReserveRows(int32_t n) {
@@ -129,7 +197,7 @@ void CellStore::ReserveRows(int32_t n) {
     }
 }
 
-CellStore::RowCells& CellStore::RowRef(int32_t row) {
+RowCells& CellStore::RowRef(int32_t row) {
     RowCells* cells = nullptr;
     if (static_cast<size_t>(row) < rows_.size()) {
         cells = &rows_[static_cast<size_t>(row)];
@@ -142,22 +210,22 @@ CellStore::RowCells& CellStore::RowRef(int32_t row) {
     } else {
         cells = &far_rows_[row];
     }
-    cells->dense.SetPlain(false);
     return *cells;
 }
 
 Cell* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
-    auto& dense = cells.dense;
+    CellArray& dense = cells.dense();
     if (static_cast<size_t>(col) < dense.size()) return &dense[static_cast<size_t>(col)];
-    if (cells.far) {
-        const auto it = cells.far->find(col);
-        if (it != cells.far->end()) return &it->second;
+    std::unique_ptr<RowCells::FarCells>& far_cells = cells.far();
+    if (far_cells) {
+        const auto it = far_cells->find(col);
+        if (it != far_cells->end()) return &it->second;
     }
     if (!create) return nullptr;
     if (WithinGrowth(col, static_cast<int64_t>(dense.size()), kColSlack)) {
         dense.resize(static_cast<size_t>(col) + 1);
-        if (cells.far) {
-            auto& far = *cells.far;
+        if (far_cells) {
+            auto& far = *far_cells;
             auto it = far.begin();
             while (it != far.end() && it->first <= col) {
                 dense[static_cast<size_t>(it->first)] = std::move(it->second);
@@ -166,28 +234,8 @@ Cell* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
         }
         return &dense[static_cast<size_t>(col)];
     }
-    if (!cells.far) cells.far = std::make_unique<std::map<int32_t, Cell>>();
-    return &(*cells.far)[col];
-}
-
-void CellStore::TrimTail(RowCells& cells) {
-    auto& dense = cells.dense;
-    while (!dense.empty() && dense.back().empty()) dense.pop_back();
-    if (dense.empty()) dense.shrink_to_fit();
-    if (cells.far && cells.far->empty()) cells.far.reset();
-}
-
-void CellStore::Normalize(RowCells& cells) {
-    if (cells.far) {
-        auto& far = *cells.far;
-        // The dense vector's texts win over far entries it has grown over.
-        far.erase(
-            far.begin(),
-            far.lower_bound(static_cast<int32_t>(std::min<size_t>(cells.dense.size(), INT32_MAX))));
-        for (auto it = far.begin(); it != far.end();)
-            it = it->second.empty() ? far.erase(it) : ++it;
-    }
-    TrimTail(cells);
+    if (!far_cells) far_cells = std::make_unique<RowCells::FarCells>();
+    return &(*far_cells)[col];
 }
 
 void CellStore::Set(int32_t col, int32_t row, std::string&& text) {
@@ -199,13 +247,7 @@ void CellStore::Set(int32_t col, int32_t row, Cell&& text) {
     if (text.empty()) {
         RowCells* cells = FindRowMut(row);
         if (cells == nullptr) return;
-        if (static_cast<size_t>(col) < cells->dense.size()) {
-            cells->dense[static_cast<size_t>(col)].clear();
-            if (static_cast<size_t>(col) + 1 == cells->dense.size()) TrimTail(*cells);
-        } else if (cells->far) {
-            cells->far->erase(col);
-            if (cells->far->empty()) cells->far.reset();
-        }
+        EraseCell(*cells, col);
         if (static_cast<size_t>(row) >= rows_.size() && cells->Empty()) far_rows_.erase(row);
         return;
     }
@@ -255,38 +297,42 @@ void CellStore::ClearRowRange(int32_t row, int32_t c0, int32_t c1) {
     if (cells == nullptr) return;
     c0 = std::max(c0, 0);
     if (c0 >= c1) return;
-    auto& dense = cells->dense;
+    CellArray& dense = cells->dense();
     const size_t end = std::min(dense.size(), static_cast<size_t>(c1));
     for (size_t c = static_cast<size_t>(c0); c < end; ++c) dense[c].clear();
-    if (cells->far) cells->far->erase(cells->far->lower_bound(c0), cells->far->lower_bound(c1));
-    TrimTail(*cells);
+    if (auto& far = cells->far()) far->erase(far->lower_bound(c0), far->lower_bound(c1));
+    cells->TrimTail();
     if (static_cast<size_t>(row) >= rows_.size() && cells->Empty()) far_rows_.erase(row);
+}
+
+void CellStore::EraseCell(RowCells& cells, int32_t col) {
+    const RowCells& seen = cells;
+    if (static_cast<size_t>(col) < seen.dense().size()) {
+        cells.dense()[static_cast<size_t>(col)].clear();
+        if (static_cast<size_t>(col) + 1 == seen.dense().size()) cells.TrimTail();
+    } else if (seen.far() != nullptr && seen.far()->count(col) != 0) {
+        auto& far = cells.far();
+        far->erase(col);
+        if (far->empty()) far.reset();
+    }
 }
 
 void CellStore::ClearColRange(int32_t col, int32_t r0, int32_t r1) {
     if (col < 0) return;
-    EditRows(r0, r1, [col](RowCells& cells) {
-        if (static_cast<size_t>(col) < cells.dense.size()) {
-            cells.dense[static_cast<size_t>(col)].clear();
-            if (static_cast<size_t>(col) + 1 == cells.dense.size()) TrimTail(cells);
-        } else if (cells.far) {
-            cells.far->erase(col);
-            if (cells.far->empty()) cells.far.reset();
-        }
-    });
+    EditRows(r0, r1, [col](RowCells& cells) { EraseCell(cells, col); });
 }
 
 // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
 std::vector<std::pair<int32_t, Cell>> CellStore::TakeRange(RowCells& cells, int64_t c0,
                                                            int64_t c1) {
     std::vector<std::pair<int32_t, Cell>> out;
-    auto& dense = cells.dense;
+    CellArray& dense = cells.dense();
     const size_t end =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(dense.size()), c1));
     for (size_t c = static_cast<size_t>(std::max<int64_t>(c0, 0)); c < end; ++c)
         if (!dense[c].empty()) out.emplace_back(static_cast<int32_t>(c), std::move(dense[c]));
-    if (cells.far) {
-        auto& far = *cells.far;
+    if (auto& far_cells = cells.far()) {
+        auto& far = *far_cells;
         auto lo = far.lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
         auto hi = c1 > INT32_MAX ? far.end() : far.lower_bound(static_cast<int32_t>(c1));
         for (auto it = lo; it != hi; ++it) out.emplace_back(it->first, std::move(it->second));
@@ -296,10 +342,10 @@ std::vector<std::pair<int32_t, Cell>> CellStore::TakeRange(RowCells& cells, int6
 }
 
 bool CellStore::FarWithin(const RowCells& cells, int64_t c0, int64_t c1) {
-    if (!cells.far) return false;
-    const auto it =
-        cells.far->lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
-    return it != cells.far->end() && it->first < c1;
+    const RowCells::FarCells* far = cells.far();
+    if (far == nullptr) return false;
+    const auto it = far->lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
+    return it != far->end() && it->first < c1;
 }
 
 void CellStore::CopyRowPrefix(int32_t dst, int32_t src, int32_t n) {
@@ -312,16 +358,17 @@ void CellStore::CopyRowPrefix(int32_t dst, int32_t src, int32_t n) {
     RowCells& to = RowRef(dst);
     from = FindRow(src);  // RowRef may have moved the dense rows
     if (to.WithinPrefix(n) && from->WithinPrefix(n)) {
-        to.dense = from->dense;
+        to.dense() = from->dense();
         return;
     }
     // Copy first: writing into `to` may not disturb `from`, but a copy keeps this simple.
     std::vector<std::pair<int32_t, Cell>> pieces;
-    const size_t dense_end = std::min(from->dense.size(), static_cast<size_t>(n));
+    const CellArray& from_dense = from->dense();
+    const size_t dense_end = std::min(from_dense.size(), static_cast<size_t>(n));
     for (size_t c = 0; c < dense_end; ++c)
-        if (!from->dense[c].empty()) pieces.emplace_back(static_cast<int32_t>(c), from->dense[c]);
-    if (from->far)
-        for (auto it = from->far->begin(); it != from->far->end() && it->first < n; ++it)
+        if (!from_dense[c].empty()) pieces.emplace_back(static_cast<int32_t>(c), from_dense[c]);
+    if (const RowCells::FarCells* far = from->far())
+        for (auto it = far->begin(); it != far->end() && it->first < n; ++it)
             pieces.emplace_back(it->first, it->second);
     ClearRowRange(dst, 0, n);
     for (auto& [c, text] : pieces) Set(c, dst, std::move(text));
@@ -337,13 +384,13 @@ void CellStore::MoveRowPrefix(int32_t dst, int32_t src, int32_t n) {
     RowCells& to = RowRef(dst);
     from = FindRowMut(src);
     if (to.WithinPrefix(n) && from->WithinPrefix(n)) {
-        to.dense.swap(from->dense);
-        from->dense.clear();
+        to.dense().swap(from->dense());
+        from->dense().clear();
         if (static_cast<size_t>(src) >= rows_.size()) far_rows_.erase(src);
         return;
     }
     auto pieces = TakeRange(*from, 0, n);
-    Normalize(*from);
+    from->Normalize();
     if (static_cast<size_t>(src) >= rows_.size() && from->Empty()) far_rows_.erase(src);
     ClearRowRange(dst, 0, n);
     for (auto& [c, text] : pieces) Set(c, dst, std::move(text));
@@ -352,13 +399,14 @@ void CellStore::MoveRowPrefix(int32_t dst, int32_t src, int32_t n) {
 void CellStore::CopyColPrefix(int32_t dst, int32_t src, int32_t n) {
     if (dst < 0 || dst == src || n <= 0) return;
     auto copy_in_row = [&](RowCells& cells) {
-        const Cell* from = src < 0 ? nullptr : CellPtr(cells, src, false);
+        const RowView row(&cells);
+        const Cell* from = src < 0 ? nullptr : row.At(src);
         if (from != nullptr && !from->empty()) {
             Cell text = *from;
             *CellPtr(cells, dst, true) = std::move(text);
-        } else if (Cell* to = CellPtr(cells, dst, false); to != nullptr) {
-            to->clear();
-            Normalize(cells);
+        } else if (const Cell* to = row.At(dst); to != nullptr) {
+            cells.Writable(*to).clear();
+            cells.Normalize();
         }
     };
     EditRows(0, n, copy_in_row);
@@ -367,22 +415,24 @@ void CellStore::CopyColPrefix(int32_t dst, int32_t src, int32_t n) {
 void CellStore::InsertColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
     if (index < 0 || count < 0 || index >= width) return;
     auto shift = [&](RowCells& cells) {
-        auto& dense = cells.dense;
-        if (!FarWithin(cells, index, width)) {
-            const size_t n = dense.size();
-            if (static_cast<size_t>(index) >= n) return;
-            const int64_t lim = std::min<int64_t>(static_cast<int64_t>(n), width);
-            const int64_t new_end = std::min<int64_t>(lim + count, width);
-            if (static_cast<size_t>(new_end) > n) dense.resize(static_cast<size_t>(new_end));
+        const auto n = static_cast<int64_t>(std::as_const(cells).dense().size());
+        const int64_t new_end = std::min<int64_t>(std::min<int64_t>(n, width) + count, width);
+        // In place when every cell that moves is in the array and the array grows no more than
+        // writing its new last cell would grow it; a long shift puts the cells in the map.
+        if (!FarWithin(cells, index, width) &&
+            (index >= n || WithinGrowth(new_end - 1, n, kColSlack))) {
+            if (index >= n) return;
+            CellArray& dense = cells.dense();
+            if (new_end > n) dense.resize(static_cast<size_t>(new_end));
             for (int64_t c = new_end - 1; c >= int64_t{index} + count; --c)
                 dense[static_cast<size_t>(c)] = std::move(dense[static_cast<size_t>(c - count)]);
             const int64_t blank_end = std::min<int64_t>(int64_t{index} + count, new_end);
             for (int64_t c = index; c < blank_end; ++c) dense[static_cast<size_t>(c)].clear();
-            TrimTail(cells);
+            cells.TrimTail();
             return;
         }
         auto pieces = TakeRange(cells, index, width);
-        Normalize(cells);
+        cells.Normalize();
         for (auto& [c, text] : pieces) {
             const int64_t to = int64_t{c} + count;
             if (to < width) *CellPtr(cells, static_cast<int32_t>(to), true) = std::move(text);
@@ -394,10 +444,11 @@ void CellStore::InsertColsInRows(int32_t index, int32_t count, int32_t width, in
 void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, int32_t rows) {
     if (index < 0 || count <= 0 || index >= width) return;
     auto shift = [&](RowCells& cells) {
-        auto& dense = cells.dense;
         if (!FarWithin(cells, index, int64_t{width} + count)) {
-            const int64_t n = static_cast<int64_t>(dense.size());
+            const auto n = static_cast<int64_t>(std::as_const(cells).dense().size());
             const int64_t end = std::min<int64_t>(width, n);
+            if (index >= end) return;
+            CellArray& dense = cells.dense();
             for (int64_t c = index; c < end; ++c) {
                 const int64_t from = c + count;
                 auto& to = dense[static_cast<size_t>(c)];
@@ -409,7 +460,7 @@ void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, in
                     to = dense[static_cast<size_t>(from)];
                 }
             }
-            TrimTail(cells);
+            cells.TrimTail();
             return;
         }
         // Sources at width or beyond stay where they are, so they are copied back.
@@ -417,7 +468,7 @@ void CellStore::DeleteColsInRows(int32_t index, int32_t count, int32_t width, in
         std::vector<std::pair<int32_t, Cell>> keep;
         for (auto& piece : pieces)
             if (piece.first >= width) keep.push_back(piece);
-        Normalize(cells);
+        cells.Normalize();
         for (auto& [c, text] : keep) *CellPtr(cells, c, true) = std::move(text);
         for (auto& [c, text] : pieces) {
             const int64_t to = int64_t{c} - count;
@@ -433,8 +484,9 @@ int32_t CellStore::FirstEmptyInRow(int32_t row, int32_t n) const {
     if (cells == nullptr) return n <= 0 ? n : 0;
     int32_t i = 0;
     // Only stored cells can be non-empty: skip over the dense run first.
-    while (Idx(i) < cells->dense.size() && i < n && !cells->dense[Idx(i)].empty()) ++i;
-    if (cells->far)
+    const CellArray& dense = cells->dense();
+    while (Idx(i) < dense.size() && i < n && !dense[Idx(i)].empty()) ++i;
+    if (cells->far() != nullptr)
         while (i < n && !Get(i, row).empty()) ++i;
     return i;
 }
@@ -456,29 +508,7 @@ void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pie
         ++texts;
         if (texts * kFarCellCost >= (i + 1) * sizeof(Cell)) dense_len = i + 1;
     }
-    RowCells& cells = RowRef(row);
-    bool plain = true;  // the row held nothing: only what is written here can own a string
-    try {
-        if (dense_len > 0)
-            if (void* slots = arena_.TakeSlots(dense_len * sizeof(Cell)))
-                cells.dense.Borrow(static_cast<Cell*>(slots), dense_len);
-        cells.dense.reserve(dense_len);
-        for (size_t i = 0; i < dense_len; ++i) {
-            cells.dense.emplace_back(pieces[i], arena_);
-            plain = plain && !cells.dense.back().Owns();
-        }
-        for (size_t i = dense_len; i < end; ++i) {
-            if (pieces[i].empty()) continue;
-            if (!cells.far) cells.far = std::make_unique<std::map<int32_t, Cell>>();
-            cells.far->emplace_hint(cells.far->end(), static_cast<int32_t>(i),
-                                    Cell(pieces[i], arena_));
-        }
-    } catch (...) {
-        Normalize(cells);
-        throw;
-    }
-    Normalize(cells);
-    cells.dense.SetPlain(plain);
+    RowRef(row).FillFresh(pieces, dense_len, end, arena_);
 }
 
 void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
@@ -497,7 +527,7 @@ void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
     }
     // Straight to the row's vector: sized once, and only up to the last non-empty piece.
     RowCells& cells = RowRef(row);
-    auto& dense = cells.dense;
+    CellArray& dense = cells.dense();
     try {
         const size_t old = dense.size();
         const size_t need = std::max(old, static_cast<size_t>(last_text) + 1);
@@ -509,17 +539,17 @@ void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
                 dense.emplace_back(pieces[i]);
             }
         }
-        if (cells.far && pieces.size() > dense.size()) {
+        if (cells.far() && pieces.size() > dense.size()) {
             // Far cells under the empty pieces after the last text are blanked too.
-            auto& far = *cells.far;
+            auto& far = *cells.far();
             far.erase(far.lower_bound(static_cast<int32_t>(dense.size())),
                       far.lower_bound(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX))));
         }
     } catch (...) {
-        Normalize(cells);
+        cells.Normalize();
         throw;
     }
-    Normalize(cells);
+    cells.Normalize();
 }
 
 }  // namespace velmora::internal

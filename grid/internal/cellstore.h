@@ -1,23 +1,43 @@
 #pragma once
 
-// CellStore: the grid's sparse cell store, private to the grid library. Nothing outside
-// grid/ includes this header; the grid's own files reach the store of a grid through
-// GridStore::Of and use only the operations below. This file pair is the only place that knows
-// how cells are laid out.
+// CellStore: the grid's sparse cell store, private to the grid library. The grid's own files
+// reach the store of a grid through GridStore::Of and use only the operations below; the
+// store's own tests include this header too, to look at its layout. How one cell is laid out is
+// cell.h's, and the grid's search relies on it (the 16 readable bytes of Cell::view,
+// CellEquals).
 //
 // Any cell with a non-negative int32_t column and row can be written and read, without memory
 // proportional to the index; a cell never written reads as empty. Reading a negative column or
 // row gives an empty text; writing one is ignored. Empty texts are not stored: writing ""
 // erases the cell.
 //
-// Layout: dense tables (rows 0..n, columns 0..m) are kept as one vector of 16-byte cells a row
-// (see cell.h) in one vector of rows, so that row moves are pointer moves and lookups are two
-// index steps; rows and columns far beyond the dense part live in ordered maps. Rows filled in
-// bulk take their cells and their longer texts from shared blocks, so that a loaded table costs
-// a few allocations, not one a row and one a long text.
+// Layout: dense tables (rows 0..n, columns 0..m) are kept as one array of 16-byte cells a row
+// in one vector of rows, so that row moves are pointer moves and lookups are two index steps;
+// rows and columns far beyond the dense part live in ordered maps. Rows filled in bulk take
+// their cell slots and their texts of 16 to 4096 bytes from shared 2 MB blocks, so that a
+// loaded table costs a few allocations, not one a row and one a text.
 //
-// Lifetime: a text, RowView or cell taken from the store stays valid until the next write; a
-// string from GetString until its own cell is written or erased.
+// Design note.
+// - A text is kept in one of three ways (cell.h): inline, up to 15 bytes in the cell; shared,
+//   16 to 4096 bytes written by the bulk fill of a row that held nothing, in a block of the
+//   store's arena; own, a std::string of the cell's: a text over 4096 bytes, one over 15 bytes
+//   written any other way, and any text once GetString has handed out a reference to it.
+// - Who owns what: the store owns its arena and its rows; a row owns its cell array and its
+//   far map; a cell owns its own string. A shared text and a borrowed cell array are counted in
+//   their block, which the arena owns: it frees a block when the count falls to zero, and every
+//   block it still has when it goes.
+// - What may outlive what: nothing taken from the store outlives it, and nothing counted in a
+//   block outlives the arena. The store's destructor lets its plain rows go without releasing
+//   their cells and destroys every other row before the arena (its first member) goes;
+//   ~CellArena checks that only those abandoned rows still count in a block. A cell taken out
+//   (Take) is put back or destroyed before the store goes.
+// - Two marks share the word of a cell array's capacity: borrowed (the slots lie in a block and
+//   are given back to it, not freed) and plain (no cell of the row, dense or far, owns a
+//   string; see RowCells, which owns it).
+//
+// Lifetime: a text, RowView or cell taken from the store stays valid until the next write, and
+// a text of one cell until GetString of that cell too; a string from GetString until its own
+// cell is written or erased.
 
 #include <algorithm>
 #include <cstdint>
@@ -31,6 +51,7 @@
 #include <vector>
 
 #include "grid/internal/cell.h"
+#include "grid/internal/check.h"
 
 namespace velmora {
 
@@ -42,10 +63,9 @@ namespace internal {
 // slots either of its own (heap) or borrowed from a CellArena. Growing always moves the cells
 // to slots of their own.
 //
-// Plain() says that no cell of the array owns a string, so that the array can be let go of
-// without destroying its cells once their arena goes too (Abandon). The array keeps the mark
-// through copies, moves and swaps; whoever writes cells through operator[] or emplace_back
-// clears it first (SetPlain(false)) unless it knows better.
+// The array keeps two marks in the word of its capacity: whether its slots are borrowed, and
+// RowCells' plain mark, which only RowCells reads and writes. Moves and swaps carry both with
+// the cells; a copy is never plain.
 class CellArray {
 public:
     // The most slots an array can have.
@@ -70,11 +90,13 @@ public:
     }
     ~CellArray() { Reset(); }
 
-    // Starts an empty array on n borrowed slots (from CellArena::TakeSlots).
+    // Starts an empty array on n borrowed slots (from CellArena::TakeSlots); an array uses at
+    // most kMaxCapacity of them.
     void Borrow(Cell* slots, size_t n) {
-        Reset();
+        VELMORA_GRID_ASSERT(n <= kMaxCapacity, "more slots borrowed than an array can use");
+        if (data_ != nullptr) Reset();
         data_ = slots;
-        bits_ = (bits_ & kPlainBit) | kBorrowedBit | static_cast<uint32_t>(n & kMaxCapacity);
+        bits_ = kBorrowedBit | static_cast<uint32_t>(std::min(n, kMaxCapacity));
     }
 
     size_t size() const { return size_; }
@@ -85,19 +107,6 @@ public:
     Cell& operator[](size_t i) { return data_[i]; }
     const Cell& operator[](size_t i) const { return data_[i]; }
     Cell& back() { return data_[size_ - 1]; }
-
-    bool Plain() const { return (bits_ & kPlainBit) != 0; }
-    // Writes only a change, and whole words only (a narrower write just before the word is
-    // read would stall the read).
-    void SetPlain(bool plain) {
-        if (Plain() != plain) bits_ ^= kPlainBit;
-    }
-    // Lets go of the cells without destroying them and of borrowed slots without giving them
-    // back: only for a Plain() array whose arena is about to free every block it has.
-    void Abandon() {
-        if (data_ != nullptr && !Borrowed()) ::operator delete(data_);
-        Forget();
-    }
 
     void reserve(size_t n) {
         if (n > capacity()) Grow(n);
@@ -127,27 +136,101 @@ public:
     }
 
 private:
+    friend class RowCells;
     static constexpr uint32_t kBorrowedBit = uint32_t{1} << 30;
     static constexpr uint32_t kPlainBit = uint32_t{1} << 31;
 
+    bool Plain() const { return (bits_ & kPlainBit) != 0; }
+    // Writes only a change, and whole words only (a narrower write just before the word is
+    // read would stall the read).
+    void SetPlain(bool plain) {
+        if (Plain() != plain) bits_ ^= kPlainBit;
+    }
+    // Lets go of the cells without destroying them and of borrowed slots without giving them
+    // back: only for an array none of whose cells owns a string, whose arena is about to free
+    // every block it has.
+    void Abandon();
     bool Borrowed() const { return (bits_ & kBorrowedBit) != 0; }
     void Grow(size_t n);
     void Reset();
-    // Keeps the Plain mark: an array emptied in the middle of an edit may take its cells back.
     void Forget() {
         data_ = nullptr;
         size_ = 0;
-        bits_ &= kPlainBit;
+        bits_ = 0;
     }
 
     Cell* data_ = nullptr;
-    uint32_t size_ = 0;          // never above the capacity
-    uint32_t bits_ = kPlainBit;  // the capacity, kBorrowedBit, kPlainBit
+    uint32_t size_ = 0;  // never above the capacity
+    uint32_t bits_ = 0;  // the capacity, kBorrowedBit, kPlainBit
+};
+
+// One row's cells: columns 0..dense().size()-1 in an array, farther ones in a map whose keys
+// are all >= dense().size(). Trailing empty texts are trimmed from the array.
+//
+// A row is plain when none of its cells, dense or far, owns a string, so that the store may let
+// it go without destroying its cells once their arena goes too. Only FillFresh, which writes
+// every cell of a row that held none, sets the mark, from the cells it wrote; every non-const
+// way into a row (dense(), far(), Writable() on a mutable row) clears it before handing anything
+// out, so that no write path can leave it stale: moving a whole row carries it, nothing else.
+class RowCells {
+public:
+    using FarCells = std::map<int32_t, Cell>;
+
+    RowCells() = default;
+    RowCells(RowCells&&) noexcept = default;
+    RowCells& operator=(RowCells&&) noexcept = default;
+
+    const CellArray& dense() const { return dense_; }
+    const FarCells* far() const { return far_.get(); }
+    CellArray& dense() {
+        Unmark();
+        return dense_;
+    }
+    std::unique_ptr<FarCells>& far() {
+        Unmark();
+        return far_;
+    }
+    // A cell of this row found through a read, for writing.
+    Cell& Writable(const Cell& cell) {
+        Unmark();
+        return const_cast<Cell&>(cell);
+    }
+
+    bool Empty() const { return dense_.empty() && (!far_ || far_->empty()); }
+    // True when no stored cell lies at column n or beyond.
+    bool WithinPrefix(int32_t n) const {
+        return static_cast<int64_t>(dense_.size()) <= n && (!far_ || far_->empty());
+    }
+    bool Plain() const { return dense_.Plain(); }
+    // Whether no cell of the row, dense or far, owns a string: what Plain() claims.
+    bool OwnsNone() const;
+
+    // Fills a row that holds nothing: pieces [0, dense_len) into the array (on slots from the
+    // arena when it has room), the non-empty ones of [dense_len, end) into the map, their texts
+    // kept as Cell(text, arena) keeps them. Then marks the row plain when it is.
+    void FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
+                   CellArena& arena);
+    // Drops empty cells at the end of the array, and the map when it is empty.
+    void TrimTail();
+    // Restores the invariants after bulk writes to the array: far cells it has grown over and
+    // empty far cells go, then TrimTail.
+    void Normalize();
+    // For the store's destructor, just before its arena goes: a plain row lets go of its array
+    // without destroying the cells (the far map is destroyed as usual).
+    void LetGo() {
+        if (!Plain()) return;
+        VELMORA_GRID_ASSERT(OwnsNone(), "a plain row owns a string");
+        dense_.Abandon();
+    }
+
+private:
+    void Unmark() { dense_.SetPlain(false); }
+
+    CellArray dense_;
+    std::unique_ptr<FarCells> far_;
 };
 
 class CellStore {
-    struct RowCells;
-
 public:
     CellStore() = default;
     CellStore(const CellStore&) = delete;
@@ -191,7 +274,8 @@ public:
     void Set(int32_t col, int32_t row, std::string_view text);
     void Set(int32_t col, int32_t row, std::string&& text);
     void Set(int32_t col, int32_t row, Cell&& cell);
-    // Moves the text out of the cell, leaving it empty.
+    // Moves the text out of the cell, leaving it empty. A shared text still counts in its block:
+    // the cell goes back into the store or is destroyed before the store goes.
     Cell Take(int32_t col, int32_t row);
 
     RowView Row(int32_t row) const { return RowView(FindRow(row)); }
@@ -264,31 +348,30 @@ public:
     template <class Permute>
     void PermuteRowCells(int32_t row, int32_t width, Permute&& permute);
 
+    // Hints that the cell is about to be read: its row's array (not text), or, once that is
+    // at hand, the text's bytes (text).
+    void PrefetchCell(int32_t col, int32_t row, bool text) const {
+        if (row < 0 || row >= DenseRows() || col < 0) return;
+        const CellArray& dense = rows_[Idx(row)].dense();
+        if (Idx(col) >= dense.size()) return;
+        if (!text) {
+            __builtin_prefetch(dense.data() + col);
+        } else {
+            __builtin_prefetch(dense[Idx(col)].view().data());
+        }
+    }
     // Hints that the row (cells too, when cells) is about to be used.
     void PrefetchRow(int32_t row, bool cells) const {
         if (row < 0 || row >= DenseRows()) return;
         const RowCells& r = rows_[Idx(row)];
         if (cells) {
-            __builtin_prefetch(r.dense.data());
+            __builtin_prefetch(r.dense().data());
         } else {
             __builtin_prefetch(&r);
         }
     }
 
 private:
-    // One row's cells: columns 0..dense.size()-1 in a vector, farther ones in a map whose keys
-    // are all >= dense.size(). Trailing empty texts are trimmed from dense.
-    struct RowCells {
-        CellArray dense;
-        std::unique_ptr<std::map<int32_t, Cell>> far;
-
-        bool Empty() const { return dense.empty() && (!far || far->empty()); }
-        // True when no stored cell lies at column n or beyond.
-        bool WithinPrefix(int32_t n) const {
-            return static_cast<int64_t>(dense.size()) <= n && (!far || far->empty());
-        }
-    };
-
     static size_t Idx(int32_t i) { return static_cast<size_t>(i); }
     const RowCells* FindRow(int32_t row) const {
         if (row < 0) return nullptr;
@@ -302,14 +385,11 @@ private:
     // The row, created if needed.
     RowCells& RowRef(int32_t row);
     static Cell* CellPtr(RowCells& cells, int32_t col, bool create);
-    static void TrimTail(RowCells& cells);
+    // Erases the row's cell at col (col >= 0), if it stores one.
+    static void EraseCell(RowCells& cells, int32_t col);
     // FillRow for a row that holds nothing yet; end: one past the last non-empty piece.
     void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end);
-    // Restores the invariants of a row after bulk writes to its vector.
-    static void Normalize(RowCells& cells);
-    // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty. The
-    // edits only move and copy cells within their row, so a row that held no string of its own
-    // still holds none (see CellArray::Plain).
+    // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty.
     template <class Edit>
     void EditRows(int32_t r0, int32_t r1, Edit&& edit);
     // Moves out every stored cell of a row whose column lies in [c0, c1), in column order.
@@ -331,11 +411,12 @@ struct GridStore {
 
 inline const Cell* CellStore::RowView::At(int64_t col) const {
     if (cells_ == nullptr || col < 0) return nullptr;
-    if (static_cast<uint64_t>(col) < cells_->dense.size())
-        return &cells_->dense[static_cast<size_t>(col)];
-    if (cells_->far && !cells_->far->empty() && col <= INT32_MAX) {
-        const auto it = cells_->far->find(static_cast<int32_t>(col));
-        if (it != cells_->far->end()) return &it->second;
+    if (static_cast<uint64_t>(col) < cells_->dense().size())
+        return &cells_->dense()[static_cast<size_t>(col)];
+    const RowCells::FarCells* far = cells_->far();
+    if (far != nullptr && !far->empty() && col <= INT32_MAX) {
+        const auto it = far->find(static_cast<int32_t>(col));
+        if (it != far->end()) return &it->second;
     }
     return nullptr;
 }
@@ -344,16 +425,17 @@ template <class Pred>
 int64_t CellStore::RowView::Find(int64_t c0, int64_t c1, Pred&& pred) const {
     if (cells_ == nullptr) return -1;
     c0 = std::max<int64_t>(c0, 0);
-    const auto& dense = cells_->dense;
+    const CellArray& dense = cells_->dense();
     const int64_t dense_end = std::min<int64_t>(static_cast<int64_t>(dense.size()), c1);
     for (int64_t c = c0; c < dense_end; ++c) {
         const Cell& cell = dense[static_cast<size_t>(c)];
         if (!cell.empty() && pred(c, cell)) return c;
     }
     const int64_t from = std::max(c0, static_cast<int64_t>(dense.size()));
-    if (cells_->far && !cells_->far->empty() && from < c1 && from <= INT32_MAX) {
-        for (auto it = cells_->far->lower_bound(static_cast<int32_t>(from));
-             it != cells_->far->end() && it->first < c1; ++it)
+    const RowCells::FarCells* far = cells_->far();
+    if (far != nullptr && !far->empty() && from < c1 && from <= INT32_MAX) {
+        for (auto it = far->lower_bound(static_cast<int32_t>(from));
+             it != far->end() && it->first < c1; ++it)
             if (pred(int64_t{it->first}, it->second)) return it->first;
     }
     return -1;
@@ -361,9 +443,9 @@ int64_t CellStore::RowView::Find(int64_t c0, int64_t c1, Pred&& pred) const {
 
 inline int64_t CellStore::RowView::LastCol() const {
     if (cells_ == nullptr) return -1;
-    int64_t last = static_cast<int64_t>(cells_->dense.size()) - 1;
-    if (cells_->far && !cells_->far->empty())
-        last = std::max<int64_t>(last, cells_->far->rbegin()->first);
+    int64_t last = static_cast<int64_t>(cells_->dense().size()) - 1;
+    const RowCells::FarCells* far = cells_->far();
+    if (far != nullptr && !far->empty()) last = std::max<int64_t>(last, far->rbegin()->first);
     return last;
 }
 
@@ -398,14 +480,15 @@ void CellStore::PermuteRowCells(int32_t row, int32_t width, Permute&& permute) {
     RowCells* cells = FindRowMut(row);
     if (cells == nullptr || cells->Empty()) return;
     Cell saved;
-    if (!cells->far || cells->far->empty() || cells->far->begin()->first >= width) {
+    const RowCells::FarCells* far = std::as_const(*cells).far();
+    if (far == nullptr || far->empty() || far->begin()->first >= width) {
         // Every moving cell is in the dense part once it spans the width.
-        auto& dense = cells->dense;
+        CellArray& dense = cells->dense();
         if (dense.size() < Idx(width)) dense.resize(Idx(width));
         permute([&](int32_t dst, int32_t src) { dense[Idx(dst)] = std::move(dense[Idx(src)]); },
                 [&](int32_t k) { saved = std::move(dense[Idx(k)]); },
                 [&](int32_t k) { dense[Idx(k)] = std::move(saved); });
-        Normalize(*cells);
+        cells->Normalize();
         return;
     }
     permute([&](int32_t dst, int32_t src) { Set(dst, row, Take(src, row)); },
