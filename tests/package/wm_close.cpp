@@ -2,31 +2,19 @@
 // manager's close button does (a WM_DELETE_WINDOW message), so that the program runs its
 // normal close. The test's X server has no window manager that could do it.
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "wmclose.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: wm_close WINDOW\n");
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::fprintf(stderr, "wm_close: cannot open the display\n");
+    if (!SendWindowManagerClose(std::strtoul(argv[1], nullptr, 0))) {
+        std::fprintf(stderr, "wm_close: the display cannot be reached or the message not sent\n");
         return 1;
     }
-    const Window window = std::strtoul(argv[1], nullptr, 0);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent != 0 ? 0 : 1;
+    return 0;
 }
