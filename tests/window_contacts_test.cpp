@@ -10,8 +10,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -356,6 +359,12 @@ private:
             // which it does in the background: until then it would answer with its own name.
             if (dialog->selectedFiles().value(0) != path) {
                 dialog->selectFile(path);
+                // selectFile leaves the name line alone while it has the focus (as it would the
+                // user's typing), which it gets whenever the dialog is activated first.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name != nullptr && name->hasFocus() &&
+                    dialog->directory() == QFileInfo(path).absoluteDir())
+                    name->setText(QFileInfo(path).fileName());
                 return;
             }
             timer->stop();
