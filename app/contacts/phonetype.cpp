@@ -58,6 +58,17 @@ bool IsIosWrapped(std::u16string_view label) {
            label.ends_with(kIosClose);
 }
 
+// The name inside an iOS label's wrapping; only for a label IsIosWrapped says is one.
+std::u16string_view IosInside(std::u16string_view label) {
+    return label.substr(kIosOpen.size(), label.size() - kIosOpen.size() - kIosClose.size());
+}
+
+// words += ", " + word, without a leading comma.
+void AddWord(std::u16string& words, std::u16string_view word) {
+    if (!words.empty()) words += u", ";
+    words += word;
+}
+
 }  // namespace
 
 uint16_t PhoneKindOfType(std::string_view type) {
@@ -81,8 +92,7 @@ std::string TypeParameterValue(uint16_t kinds) {
 
 uint16_t IosLabelKinds(std::u16string_view label) {
     if (!IsIosWrapped(label)) return 0;
-    const std::u16string_view name =
-        label.substr(kIosOpen.size(), label.size() - kIosOpen.size() - kIosClose.size());
+    const std::u16string_view name = IosInside(label);
     for (const IosLabel& l : kIosLabels) {
         if (name == l.name) return l.kinds;
     }
@@ -91,29 +101,20 @@ uint16_t IosLabelKinds(std::u16string_view label) {
 
 std::u16string IosLabelName(std::u16string_view label) {
     if (!IsIosWrapped(label)) return std::u16string(label);
-    return std::u16string(
-        label.substr(kIosOpen.size(), label.size() - kIosOpen.size() - kIosClose.size()));
+    return std::u16string(IosInside(label));
 }
 
 std::u16string PhoneNote(const VCardPhone& phone) {
     if (!phone.label.empty()) return phone.label;
     std::u16string place;
-    const auto add_place = [&place](std::u16string_view word) {
-        if (!place.empty()) place += u", ";
-        place += word;
-    };
-    if (phone.kinds & kHome) add_place(u"домашний");
-    if (phone.kinds & kWork) add_place(u"рабочий");
-    if (phone.kinds & kOther) add_place(u"другой");
+    if (phone.kinds & kHome) AddWord(place, u"домашний");
+    if (phone.kinds & kWork) AddWord(place, u"рабочий");
+    if (phone.kinds & kOther) AddWord(place, u"другой");
     std::u16string what;
-    const auto add_what = [&what](std::u16string_view word) {
-        if (!what.empty()) what += u", ";
-        what += word;
-    };
-    if (phone.kinds & kCell) add_what(u"мобильный");
-    if (phone.kinds & kMain) add_what(u"основной");
-    if (phone.kinds & kFax) add_what(u"факс");
-    if (phone.kinds & kPager) add_what(u"пейджер");
+    if (phone.kinds & kCell) AddWord(what, u"мобильный");
+    if (phone.kinds & kMain) AddWord(what, u"основной");
+    if (phone.kinds & kFax) AddWord(what, u"факс");
+    if (phone.kinds & kPager) AddWord(what, u"пейджер");
     if (place.empty()) return what;
     if (what.empty()) return place;
     return place + u" " + what;
