@@ -14,6 +14,7 @@
 
 #include "app/aboutbox.h"
 #include "app/cellinput.h"
+#include "app/journal/journalpage.h"
 #include "app/recenttextkeeper.h"
 #include "grid/text.h"
 #include "platform/boxes/guarded.h"
@@ -61,7 +62,8 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
       program_dir_(programDir / ""),
       table_(tablePath),
       contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
-      texts_(tablePath.parent_path() / TextsDocument::kFileName) {
+      texts_(tablePath.parent_path() / TextsDocument::kFileName),
+      journal_(tablePath.parent_path() / JournalDocument::kFileName) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -92,6 +94,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
     ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
+    journal_page_ = new JournalPage(ui_->pg);
+    journal_page_->setObjectName(QStringLiteral("JournalPage"));
+    ui_->pg->addTab(journal_page_, QStringLiteral("Журнал"));
+    journal_page_->Attach(&journal_);
     Guarded(this, [this] { FormCreate(); })();
 }
 
@@ -100,6 +106,7 @@ TMainForm::~TMainForm() {
     // first.
     ui_->mStrGrid->SetGridModel(nullptr);
     ui_->ContactsPage->Attach(nullptr, nullptr);
+    journal_page_->Attach(nullptr);
 }
 
 void TMainForm::ConnectPageFields() {
@@ -163,6 +170,7 @@ void TMainForm::FormCreate() {
     // Before anything that may fail: a table never read would be saved empty over its file.
     start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
     start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= journal_.Load() == LoadResult::kUnread;
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -213,7 +221,7 @@ void TMainForm::ShowStartNotice() {
     if (!start_notice_due_ || !isVisible()) return;
     start_notice_due_ = false;
     for (const TableDocument* document :
-         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_}) {
+         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_, &journal_}) {
         if (document->Unread()) AskMessageBox(this, document->UnreadNotice());
     }
 }
@@ -223,6 +231,7 @@ void TMainForm::FormClose() {
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);
     texts_.Save(this, SaveOccasion::kClose);
+    journal_.SaveChanges(this, SaveOccasion::kClose);
 }
 
 void TMainForm::FormCommitData() {
@@ -230,6 +239,7 @@ void TMainForm::FormCommitData() {
     table_.Save(this, SaveOccasion::kSessionEnd);
     contacts_.Save(this, SaveOccasion::kSessionEnd);
     texts_.Save(this, SaveOccasion::kSessionEnd);
+    journal_.SaveChanges(this, SaveOccasion::kSessionEnd);
 }
 
 void TMainForm::Button11Click() {

@@ -21,6 +21,7 @@
 
 #include "app/contactfiller.h"
 #include "app/contactsdocument.h"
+#include "app/journal/journaldocument.h"
 #include "app/operatortable.h"
 #include "app/textfiller.h"
 #include "app/textsdocument.h"
@@ -32,6 +33,7 @@ class QShowEvent;
 namespace velmora {
 
 class Browser;
+class JournalPage;
 class RecentTextKeeper;
 class SkinManager;
 
@@ -112,6 +114,8 @@ public:
     // The contacts and the message texts, and their files beside dat.fdf.
     const ContactsDocument& Contacts() const { return contacts_; }
     const TextsDocument& Texts() const { return texts_; }
+    // The journal of the messages sent (journal.fdf beside dat.fdf), shown on page 3.
+    const JournalDocument& SentJournal() const { return journal_; }
     // Operator button k (1..8).
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
@@ -140,9 +144,11 @@ private:
     OperatorTable table_;                      // shown by mStrGrid
     ContactsDocument contacts_;                // shown by the contacts page
     TextsDocument texts_;                      // likewise
+    JournalDocument journal_;                  // shown by the journal page
     ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
     TextFiller text_filler_{texts_};           // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
+    JournalPage* journal_page_ = nullptr;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     bool start_notice_due_ = false;            // the unread tables' notices wait for the window
 };

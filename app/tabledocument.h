@@ -119,6 +119,13 @@ protected:
     virtual bool WriteTable(const std::filesystem::path& path, std::error_code& error) = 0;
     virtual uint64_t TableRevision() const = 0;
 
+    // For a table that adds to its file itself (a durable append, which keeps every byte of
+    // it): whether the file is as the program last read or wrote it, and, after an addition
+    // made to such a file, that the file as it is now is the program's. A file changed
+    // elsewhere stays changed, so that the rules above still protect it at the next save.
+    bool FileAsLastSeen() const;
+    void AdoptAppendedFile();
+
 private:
     // Writes the file; on success the table is saved and no longer unread. An unread file
     // only with replaceUnreadAgreed (asserted).

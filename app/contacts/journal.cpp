@@ -13,6 +13,7 @@
 #include "app/contacts/phonenumber.h"
 #include "app/contacts/searchkey.h"
 #include "app/contacts/textescape.h"
+#include "app/contacts/unicode.h"
 #include "grid/text.h"
 
 namespace velmora {
@@ -49,20 +50,21 @@ std::string RowLine(const std::string (&cells)[Journal::kColumns]) {
     return line + "\r\n";
 }
 
-std::string SearchKey(const std::string (&cells)[Journal::kColumns]) {
+std::string SearchKey(const TmStrGrid& grid, int32_t row) {
     constexpr char kSeparator = '\x01';
-    std::string key = FoldCp1251(cells[Journal::kName]);
+    std::string key = FoldCp1251(grid.CellView(Journal::kName, row));
     for (const int32_t c : {Journal::kText, Journal::kOperator, Journal::kSite}) {
         key += kSeparator;
-        key += FoldCp1251(cells[c]);
+        key += FoldCp1251(grid.CellView(c, row));
     }
-    // The number as the contact book finds it: with its +, as 8... and as its digits.
-    const std::string& number = cells[Journal::kNumber];
+    // The number as the contact book finds it: its digits, and a +7 one also as 8...
+    const std::string_view number = grid.CellView(Journal::kNumber, row);
     key += kSeparator;
     key += number.size() > 1 ? number.substr(1) : number;
-    if (number.rfind("+7", 0) == 0) {
+    if (number.substr(0, 2) == "+7") {
         key += kSeparator;
-        key += '8' + number.substr(2);
+        key += '8';
+        key += number.substr(2);
     }
     return key;
 }
@@ -122,6 +124,38 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::u16string OutcomeText(JournalOutcome outcome) {
     return outcome == JournalOutcome::kSent ? u"отправлено" : u"пропущено";
+}
+
+std::string JournalCsv(const Journal& journal, const std::vector<int32_t>& rows) {
+    std::string out = "\xEF\xBB\xBF";
+    const auto field = [&out](std::u16string_view text, bool last) {
+        const std::string utf8 = Utf16ToUtf8(text);
+        if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+            out += utf8;
+        } else {
+            out += '"';
+            for (const char c : utf8) {
+                if (c == '"') out += '"';
+                out += c;
+            }
+            out += '"';
+        }
+        out += last ? "\r\n" : ",";
+    };
+    for (int32_t c = 0; c < Journal::kColumns; ++c) {
+        field(Journal::Caption(c), c + 1 == Journal::kColumns);
+    }
+    for (const int32_t row : rows) {
+        const JournalEntry e = journal.At(row);
+        field(e.when, false);
+        field(e.operatorCaption, false);
+        field(e.site, false);
+        field(e.name, false);
+        field(std::u16string(e.number.begin(), e.number.end()), false);
+        field(e.text, false);
+        field(OutcomeText(e.outcome), true);
+    }
+    return out;
 }
 
 bool AppendLineDurably(const std::filesystem::path& path, std::string_view header,
@@ -206,7 +240,17 @@ JournalEntry Journal::At(int32_t row) const {
 
 void Journal::Put(int32_t row, const std::string (&cells)[kColumns]) {
     for (int32_t c = 0; c < kColumns; ++c) grid_->SetCells(c, row, cells[c]);
-    grid_->SetCells(kSearchColumn, row, SearchKey(cells));
+    if (keyed_ == row) {
+        grid_->SetCells(kSearchColumn, row, SearchKey(*grid_, row));
+        ++keyed_;
+    }
+}
+
+void Journal::KeyRows() {
+    // Made at the first search rather than at the load, which start-up waits for.
+    for (; keyed_ <= Count(); ++keyed_) {
+        grid_->SetCells(kSearchColumn, keyed_, SearchKey(*grid_, keyed_));
+    }
 }
 
 bool Journal::Record(const JournalEntry& entry, const std::filesystem::path& path,
@@ -231,10 +275,12 @@ void Journal::SetKeeping(bool on) {
 void Journal::Clear() {
     if (Count() == 0) return;
     grid_ = EmptyGrid();
+    keyed_ = 1;
     ++revision_;
 }
 
 std::vector<int32_t> Journal::FindAll(const std::string& needle) {
+    KeyRows();
     TmStrGrid& g = *grid_;
     g.SetKeyType(soStringCaseSensitive);
     g.SetSearchSubstring(true);
@@ -269,43 +315,54 @@ std::vector<int32_t> Journal::Find(std::u16string_view typed) {
 }
 
 TableLoad Journal::Load(const std::filesystem::path& path) {
-    TmStrGrid file;
+    auto grid = std::make_unique<TmStrGrid>();
     TableLoad load;
-    load.file = ReadTableFile(path, file);
-    auto grid = EmptyGrid();
+    load.file = ReadTableFile(path, *grid);
     bool keeping = true;
-    if (load.file.status == TableFileRead::kRead) {
-        grid->SetRowCount(file.RowCount() + 1);
-        int32_t next = 1;
-        std::swap(grid_, grid);
-        for (int32_t r = 0; r < file.RowCount(); ++r) {
-            const std::string_view first = file.CellView(kWhen, r);
-            if (r == 0 && first == HeaderCell(kWhen)) continue;
+    if (load.file.status != TableFileRead::kRead) {
+        grid = EmptyGrid();
+    } else {
+        // The file's grid is the journal's: a file as the journal writes it is taken as it
+        // stands, and only a row it does not know is taken out.
+        TmStrGrid& g = *grid;
+        // The file's line of grid row r, once a header it lacked is put in.
+        int32_t lineOffset = 1;
+        if (g.RowCount() == 0 || g.CellView(kWhen, 0) != HeaderCell(kWhen)) {
+            g.InsertRows(0, 1);
+            lineOffset = 0;
+        }
+        g.SetColCount(kColumns);
+        for (int32_t c = 0; c < kColumns; ++c) g.SetCells(c, 0, HeaderCell(c));
+        std::vector<int32_t> out;
+        for (int32_t r = 1; r < g.RowCount(); ++r) {
+            const std::string_view first = g.CellView(kWhen, r);
             if (first == kOffCell) {
-                keeping = file.CellView(1, r) != kNo ? keeping : false;
+                if (g.CellView(1, r) == kNo) keeping = false;
+                out.push_back(r);
                 continue;
             }
-            std::string cells[kColumns];
-            for (int32_t c = 0; c < kColumns; ++c) cells[c] = std::string(file.CellView(c, r));
-            std::u16string why;
-            if (!ValidWhen(cells[kWhen])) {
+            const std::string_view outcome = g.CellView(kOutcome, r);
+            const char16_t* why = nullptr;
+            if (!ValidWhen(first)) {
                 why = u"дата не распознана.";
-            } else if (!PhoneNumber::LooksLikeE164(cells[kNumber])) {
+            } else if (!PhoneNumber::LooksLikeE164(g.CellView(kNumber, r))) {
                 why = u"номер не в международном виде.";
-            } else if (cells[kOutcome] != kSent && cells[kOutcome] != kSkipped) {
+            } else if (outcome != kSent && outcome != kSkipped) {
                 why = u"итог не распознан.";
             }
-            if (!why.empty()) {
-                load.dropped.push_back({r + 1, u"Строка " + Number(r + 1) + u": " + why});
-                continue;
+            if (why != nullptr) {
+                out.push_back(r);
+                const int32_t line = r + lineOffset;
+                load.dropped.push_back({line, u"Строка " + Number(line) + u": " + why});
             }
-            Put(next++, cells);
+            // A cell past the record's (the file may hold one) would be taken for its search
+            // text.
+            if (!g.CellView(kSearchColumn, r).empty()) g.SetCells(kSearchColumn, r, "");
         }
-        grid_->SetRowCount(next);
-        grid = nullptr;
-    } else {
-        grid_ = std::move(grid);
+        for (auto r = out.rbegin(); r != out.rend(); ++r) g.DeleteRows(*r, 1);
     }
+    grid_ = std::move(grid);
+    keyed_ = 1;
     keeping_ = keeping;
     ++revision_;
     return load;

@@ -98,12 +98,20 @@ public:
 
 private:
     void Put(int32_t row, const std::string (&cells)[kColumns]);
+    // Gives every record its search text.
+    void KeyRows();
     std::vector<int32_t> FindAll(const std::string& needle);
 
     std::unique_ptr<TmStrGrid> grid_;
+    int32_t keyed_ = 1;  // the rows before this one have their search text
     bool keeping_ = true;
     uint64_t revision_ = 0;
 };
+
+// The rows of journal as CSV (RFC 4180: the header, then one record a line, CR LF, a field in
+// double quotes when it holds a comma, a quote or a line break, a quote doubled), in UTF-8 with a
+// byte order mark, so that spreadsheet programs show the Cyrillic; numbers in E.164.
+std::string JournalCsv(const Journal& journal, const std::vector<int32_t>& rows);
 
 // Appends the bytes line (one CR LF ended row) to the regular file path and syncs it; a new
 // file gets header first and mode 0600, and its folder is synced. A file whose last line lacks

@@ -179,5 +179,19 @@ TEST_F(JournalFile, SearchFindsNamesNumbersAndTextsCaseIgnored) {
     EXPECT_TRUE(journal.Find(u"нет такого").empty());
 }
 
+TEST_F(JournalFile, CsvIsRfc4180InUtf8WithAByteOrderMark) {
+    Journal journal;
+    ASSERT_TRUE(journal.Record(Entry(u"Иван, старший", "+79161234567", u"Он сказал \"да\"\nи ушёл"),
+                               file_));
+    ASSERT_TRUE(
+        journal.Record(Entry(u"Мария", "+380441234567", u"Пока", JournalOutcome::kSkipped), file_));
+    EXPECT_EQ(JournalCsv(journal, {2, 1}),
+              "\xEF\xBB\xBF"
+              "Дата,Оператор,Сайт,Имя,Номер,Текст,Итог\r\n"
+              "2027-01-02 14:03:11,МТС,www.mts.ru,Мария,+380441234567,Пока,пропущено\r\n"
+              "2027-01-02 14:03:11,МТС,www.mts.ru,\"Иван, старший\",+79161234567,"
+              "\"Он сказал \"\"да\"\"\nи ушёл\",отправлено\r\n");
+}
+
 }  // namespace
 }  // namespace velmora
