@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/contacts/journal.h"
-#include "app/contacts/searchkey.h"
+#include "contacts/journal.h"
+#include "contacts/searchkey.h"
 #include "grid/mStrGrid.h"
 #include "grid/text.h"
 

@@ -1,4 +1,4 @@
-// The page script's SMS count (smscounter.js) and the program's (app/contacts/smscount.h) over
+// The page script's SMS count (smscounter.js) and the program's (contacts/smscount.h) over
 // the one table of cases (contacts/smscases.h), in the real web view: the compose box and the
 // page's badge never disagree.
 
@@ -13,8 +13,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-#include "app/contacts/smscount.h"
 #include "contacts/smscases.h"
+#include "contacts/smscount.h"
 #include "platform/system/webengineenv.h"
 #include "platform/web/engineview.h"
 #include "platform/web/webview.h"

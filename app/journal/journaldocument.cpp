@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/contactsdocument.h"
+#include "app/contactspage/contactsdocument.h"
 
 namespace velmora {
 

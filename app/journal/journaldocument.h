@@ -1,8 +1,8 @@
 #pragma once
 
-// JournalDocument: the journal of the messages sent (app/contacts/journal.h) and its file,
-// journal.fdf, beside dat.fdf, under the rules of every table file (app/tabledocument.h), mode
-// 0600. A record is appended to the file and synced at once (Record); the whole file is
+// JournalDocument: the journal of the messages sent (contacts/journal.h) and its file,
+// journal.fdf, beside dat.fdf, under the rules of every table file (app/files/tabledocument.h),
+// mode 0600. A record is appended to the file and synced at once (Record); the whole file is
 // rewritten atomically only for "Очистить" and the switch "Вести журнал", which the user asks
 // for. Every change is announced with journalChanged(), so that the page shows what it holds.
 //
@@ -16,8 +16,8 @@
 
 #include <filesystem>
 
-#include "app/contacts/journal.h"
-#include "app/tabledocument.h"
+#include "app/files/tabledocument.h"
+#include "contacts/journal.h"
 
 namespace velmora {
 

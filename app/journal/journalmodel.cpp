@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/contacts/phonenumber.h"
-#include "app/contacts/textescape.h"
 #include "app/journal/journaldocument.h"
+#include "contacts/phonenumber.h"
+#include "contacts/textescape.h"
 #include "grid/text.h"
 
 namespace velmora {

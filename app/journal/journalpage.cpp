@@ -15,9 +15,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/files/tablefile.h"
 #include "app/journal/journaldocument.h"
 #include "app/journal/journalmodel.h"
-#include "app/tablefile.h"
 #include "grid/atomicfile.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"

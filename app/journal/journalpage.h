@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "app/contacts/journal.h"
+#include "contacts/journal.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,7 +1,7 @@
 // The journal of sent messages and journal.fdf: records appended and made durable, read back
 // exactly, rows the journal does not know listed, the switch, the search.
 
-#include "app/contacts/journal.h"
+#include "contacts/journal.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/contacts/unicode.h"
+#include "contacts/unicode.h"
 #include "grid/text.h"
 
 namespace velmora {

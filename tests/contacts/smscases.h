@@ -1,6 +1,6 @@
 #pragma once
 
-// The one table of SMS counts that both the program's rule (app/contacts/smscount.h) and the
+// The one table of SMS counts that both the program's rule (contacts/smscount.h) and the
 // page script's (smscounter.js, count()) are checked against: the text as it goes out, and how
 // many units, what capacity and how many parts it makes.
 

@@ -1,12 +1,12 @@
 // The program's SMS count over the table the page script is checked against too
 // (smscases.h), and how a message field's line breaks go out.
 
-#include "app/contacts/smscount.h"
+#include "contacts/smscount.h"
 
 #include <gtest/gtest.h>
 
-#include "app/contacts/unicode.h"
 #include "contacts/smscases.h"
+#include "contacts/unicode.h"
 
 namespace velmora {
 namespace {
