@@ -314,6 +314,17 @@ std::vector<int32_t> Journal::Find(std::u16string_view typed) {
     return rows;
 }
 
+std::u16string Journal::LastOperator(std::string_view e164) const {
+    const TmStrGrid& g = *grid_;
+    int32_t any = 0;
+    for (int32_t r = Count(); r >= 1; --r) {
+        if (g.CellView(kOutcome, r) != kSent) continue;
+        if (any == 0) any = r;
+        if (g.CellView(kNumber, r) == e164) return UnescapeCellText(g.CellView(kOperator, r));
+    }
+    return any != 0 ? UnescapeCellText(g.CellView(kOperator, any)) : std::u16string();
+}
+
 TableLoad Journal::Load(const std::filesystem::path& path) {
     auto grid = std::make_unique<TmStrGrid>();
     TableLoad load;

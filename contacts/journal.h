@@ -89,6 +89,10 @@ public:
     // ignored, in row order; every row for a blank text.
     std::vector<int32_t> Find(std::u16string_view typed);
 
+    // The operator of the newest record sent to e164, else of the newest record sent at all;
+    // empty when there is none.
+    std::u16string LastOperator(std::string_view e164) const;
+
     TableLoad Load(const std::filesystem::path& path);
     bool Save(const std::filesystem::path& path, std::error_code* error = nullptr) const;
 

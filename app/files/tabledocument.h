@@ -109,6 +109,12 @@ public:
 
     // Saves the table under the rules above; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
+    // The same, only when the table changed since it was read or saved: for a table that
+    // writes its file itself as it changes (the journal, the queue), whose close has nothing to
+    // add unless a write of its own did not happen.
+    SaveResult SaveIfChanged(QWidget* parent, SaveOccasion occasion) {
+        return Changed() ? Save(parent, occasion) : SaveResult::kSaved;
+    }
 
 protected:
     // The table's own part, which the rules above call: read the regular file path into the

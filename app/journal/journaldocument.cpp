@@ -30,10 +30,6 @@ QString JournalDocument::Record(const JournalEntry& entry) {
     return {};
 }
 
-SaveResult JournalDocument::SaveChanges(QWidget* parent, SaveOccasion occasion) {
-    return Changed() ? Save(parent, occasion) : SaveResult::kSaved;
-}
-
 SaveResult JournalDocument::Clear(QWidget* parent) {
     const uint64_t before = journal_.Revision();
     journal_.Clear();

@@ -39,10 +39,6 @@ public:
     // is recorded then.
     QString Record(const JournalEntry& entry);
 
-    // At the close and the session's end: the records are in the file already, so the file is
-    // rewritten (under the rules) only when a rewrite the user asked for did not happen.
-    SaveResult SaveChanges(QWidget* parent, SaveOccasion occasion);
-
     // Empties the journal and rewrites the file at once (boxes go to parent).
     SaveResult Clear(QWidget* parent);
     // Switches the journal on or off and rewrites the file at once.

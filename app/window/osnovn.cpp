@@ -15,6 +15,7 @@
 #include "app/journal/journalpage.h"
 #include "app/operators/cellinput.h"
 #include "app/pagefields/recenttextkeeper.h"
+#include "app/queue/mailing.h"
 #include "app/window/aboutbox.h"
 #include "grid/text.h"
 #include "platform/boxes/guarded.h"
@@ -63,7 +64,9 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
       table_(tablePath),
       contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
       texts_(tablePath.parent_path() / TextsDocument::kFileName),
-      journal_(tablePath.parent_path() / JournalDocument::kFileName) {
+      journal_(tablePath.parent_path() / JournalDocument::kFileName),
+      queue_(tablePath.parent_path() / QueueDocument::kFileName),
+      sites_(tablePath.parent_path() / SitesDocument::kFileName) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -98,6 +101,20 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     journal_page_->setObjectName(QStringLiteral("JournalPage"));
     ui_->pg->addTab(journal_page_, QStringLiteral("Журнал"));
     journal_page_->Attach(&journal_);
+    mailing_ =
+        new Mailing({this, ui_->pg, ui_->ContactsPage, journal_page_, ui_->Panel2,
+                     browser == nullptr ? ui_->wb->view() : nullptr, browser_,
+                     [this] {
+                         std::vector<OperatorChoice> choices;
+                         for (int32_t k = 1; k <= 8; ++k) {
+                             if (OperatorButton(k)->isHidden() || button_links_[k].empty())
+                                 continue;
+                             choices.push_back({k, OperatorButton(k)->text().toStdU16String(),
+                                                Cp1251ToUtf16(button_links_[k])});
+                         }
+                         return choices;
+                     }},
+                    contacts_, texts_, journal_, queue_, sites_);
     Guarded(this, [this] { FormCreate(); })();
 }
 
@@ -171,6 +188,8 @@ void TMainForm::FormCreate() {
     start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
     start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
     start_notice_due_ |= journal_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= queue_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= sites_.Load() == LoadResult::kUnread;
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -214,14 +233,21 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Queued, so that the window is on screen under the notice.
     if (start_notice_due_) QTimer::singleShot(0, this, [this] { ShowStartNotice(); });
+    // After the notices: a queue left unfinished by the last run is offered once.
+    if (!resume_offered_) {
+        resume_offered_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) Guarded(this, [this] { mailing_->OfferResume(); })();
+        });
+    }
 }
 
 void TMainForm::ShowStartNotice() {
     // A window closed before the notice came up (a signal at start) says nothing.
     if (!start_notice_due_ || !isVisible()) return;
     start_notice_due_ = false;
-    for (const TableDocument* document :
-         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_, &journal_}) {
+    for (const TableDocument* document : std::initializer_list<const TableDocument*>{
+             &table_, &contacts_, &texts_, &journal_, &queue_, &sites_}) {
         if (document->Unread()) AskMessageBox(this, document->UnreadNotice());
     }
 }
@@ -231,7 +257,10 @@ void TMainForm::FormClose() {
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);
     texts_.Save(this, SaveOccasion::kClose);
-    journal_.SaveChanges(this, SaveOccasion::kClose);
+    for (TableDocument* document :
+         std::initializer_list<TableDocument*>{&journal_, &queue_, &sites_}) {
+        document->SaveIfChanged(this, SaveOccasion::kClose);
+    }
 }
 
 void TMainForm::FormCommitData() {
@@ -239,7 +268,10 @@ void TMainForm::FormCommitData() {
     table_.Save(this, SaveOccasion::kSessionEnd);
     contacts_.Save(this, SaveOccasion::kSessionEnd);
     texts_.Save(this, SaveOccasion::kSessionEnd);
-    journal_.SaveChanges(this, SaveOccasion::kSessionEnd);
+    for (TableDocument* document :
+         std::initializer_list<TableDocument*>{&journal_, &queue_, &sites_}) {
+        document->SaveIfChanged(this, SaveOccasion::kSessionEnd);
+    }
 }
 
 void TMainForm::Button11Click() {

@@ -25,6 +25,8 @@
 #include "app/operators/operatortable.h"
 #include "app/pagefields/contactfiller.h"
 #include "app/pagefields/textfiller.h"
+#include "app/queue/queuedocument.h"
+#include "app/queue/sitesdocument.h"
 
 class QCloseEvent;
 class QPushButton;
@@ -34,6 +36,7 @@ namespace velmora {
 
 class Browser;
 class JournalPage;
+class Mailing;
 class RecentTextKeeper;
 class SkinManager;
 
@@ -116,6 +119,11 @@ public:
     const TextsDocument& Texts() const { return texts_; }
     // The journal of the messages sent (journal.fdf beside dat.fdf), shown on page 3.
     const JournalDocument& SentJournal() const { return journal_; }
+    // One message to many contacts: "Написать…", the queue (queue.fdf) and the bar above the
+    // view, the fields remembered per site (sites.fdf).
+    Mailing& Mail() const { return *mailing_; }
+    const QueueDocument& Queue() const { return queue_; }
+    const SitesDocument& Sites() const { return sites_; }
     // Operator button k (1..8).
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
@@ -145,10 +153,14 @@ private:
     ContactsDocument contacts_;                // shown by the contacts page
     TextsDocument texts_;                      // likewise
     JournalDocument journal_;                  // shown by the journal page
+    QueueDocument queue_;                      // the message on its way, kept as it goes
+    SitesDocument sites_;                      // the fields remembered per site
     ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
     TextFiller text_filler_{texts_};           // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
     JournalPage* journal_page_ = nullptr;
+    Mailing* mailing_ = nullptr;
+    bool resume_offered_ = false;  // the unfinished queue is offered once, at the first show
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     bool start_notice_due_ = false;            // the unread tables' notices wait for the window
 };

@@ -179,6 +179,20 @@ TEST_F(JournalFile, SearchFindsNamesNumbersAndTextsCaseIgnored) {
     EXPECT_TRUE(journal.Find(u"нет такого").empty());
 }
 
+TEST_F(JournalFile, LastOperatorOfAContactElseOfAnySend) {
+    Journal journal;
+    EXPECT_EQ(journal.LastOperator("+79161234567"), u"");
+    JournalEntry toIvan = Entry(u"Иван", "+79161234567", u"Раз");
+    toIvan.operatorCaption = u"Билайн";
+    ASSERT_TRUE(journal.Record(toIvan, file_));
+    ASSERT_TRUE(journal.Record(Entry(u"Мария", "+380441234567", u"Два"), file_));
+    JournalEntry skipped = Entry(u"Иван", "+79161234567", u"Три", JournalOutcome::kSkipped);
+    skipped.operatorCaption = u"Теле2";
+    ASSERT_TRUE(journal.Record(skipped, file_));
+    EXPECT_EQ(journal.LastOperator("+79161234567"), u"Билайн");
+    EXPECT_EQ(journal.LastOperator("+79030000000"), u"МТС");
+}
+
 TEST_F(JournalFile, CsvIsRfc4180InUtf8WithAByteOrderMark) {
     Journal journal;
     ASSERT_TRUE(journal.Record(Entry(u"Иван, старший", "+79161234567", u"Он сказал \"да\"\nи ушёл"),
