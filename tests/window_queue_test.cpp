@@ -309,6 +309,10 @@ private slots:
         if (path == "/mask") {
             QCOMPARE(Value("document.getElementById('left').textContent"),
                      QString::number(160 - text.size()));
+            // The README's picture of the bar over an operator-like page.
+            QTest::qWait(300);
+            QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
+            QVERIFY(form_->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/queuebar.png")));
         }
         QCOMPARE(Bar()->Note(), QString());
         // The fields are remembered for the site.

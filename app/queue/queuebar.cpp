@@ -12,6 +12,8 @@ namespace velmora {
 QueueBar::QueueBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("QueueBar"));
     setFrameShape(QFrame::StyledPanel);
+    // As tall as its lines: the view keeps the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setAutoFillBackground(true);
     QPalette bar = palette();
     bar.setColor(QPalette::Window, QColor(255, 244, 200));

@@ -9,6 +9,9 @@
 // same rules. In the web view's pages, the editable field's context menu offers "Вставить номер"
 // (Ctrl+Shift+K) and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message
 // field is kept as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+// Page 3 ("Журнал", app/journal/journalpage.h) shows the messages sent; one message goes to many
+// contacts through Mailing (app/queue/mailing.h), which keeps journal.fdf, queue.fdf and
+// sites.fdf beside dat.fdf under the same rules.
 
 #include <QWidget>
 
