@@ -211,7 +211,7 @@ private slots:
             auto* list = box->findChild<QListWidget*>("RecipientsList");
             QCOMPARE(list->count(), 2);
             QCOMPARE(list->item(0)->text(), QStringLiteral("Анна, +7 916 000-00-01"));
-            QVERIFY(box->findChild<QPlainTextEdit*>("ComposeTextEd")->hasFocus());
+            QTRY_VERIFY(box->findChild<QPlainTextEdit*>("ComposeTextEd")->hasFocus());
             for (const QChar ch : QStringLiteral("Привет")) {
                 QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
                                     QString(ch), {});
@@ -387,6 +387,38 @@ private slots:
         QCOMPARE(form_->SentJournal().Records().Count(), 2);
         QCOMPARE(form_->SentJournal().Records().At(2).outcome, velmora::JournalOutcome::kSkipped);
         QVERIFY(!Bar()->isVisible());
+    }
+
+    // Without a queue: the user's own submit of a form with a number and a text is a send, the
+    // page's own submit is not.
+    void aMessageSentByHandIsRecorded() {
+        OpenProgram({"/hostile"});
+        OpenWindow();
+        const auto open = [this] {
+            QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
+            QTest::mouseClick(form_->findChild<QPushButton*>("b1"), Qt::LeftButton);
+            QVERIFY(loaded.wait(kLoadTimeoutMs));
+            QTRY_COMPARE(View()->url(), server_.url("/hostile"));
+            Value(
+                "document.getElementById('tel').value = '8 916 000-00-01';"
+                "document.getElementById('text').value = 'Вручную'");
+        };
+        open();
+        QSignalSpy sent(View(), &QWebEngineView::loadFinished);
+        Value("document.getElementById('f').requestSubmit(), 1");
+        QVERIFY(sent.wait(kLoadTimeoutMs));
+        QTRY_VERIFY(View()->url().path() == QStringLiteral("/sent"));
+        QTest::qWait(500);
+        QCOMPARE(form_->SentJournal().Records().Count(), 0);
+
+        open();
+        QTest::mouseClick(View()->focusProxy(), Qt::LeftButton, {}, Rect("send").center());
+        QTRY_COMPARE_WITH_TIMEOUT(form_->SentJournal().Records().Count(), 1, 10000);
+        const velmora::JournalEntry entry = form_->SentJournal().Records().At(1);
+        QCOMPARE(entry.name, std::u16string(u"Анна"));
+        QCOMPARE(entry.number, std::string("+79160000001"));
+        QCOMPARE(entry.text, std::u16string(u"Вручную"));
+        QCOMPARE(entry.operatorCaption, std::u16string(u"Первый"));
     }
 
     void aRenamedFieldIsReportedAndNothingTyped() {

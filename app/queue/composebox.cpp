@@ -133,6 +133,11 @@ bool ComposeBox::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void ComposeBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    text_->setFocus(Qt::OtherFocusReason);
+}
+
 void ComposeBox::RemoveRecipient() {
     QList<int> rows;
     for (const QListWidgetItem* item : list_->selectedItems()) rows << list_->row(item);

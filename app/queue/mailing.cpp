@@ -108,6 +108,10 @@ Mailing::Mailing(const Wiring& wiring, const ContactsDocument& contacts, const T
                           ReadPageScript(QStringLiteral("formfill.js"), "Form filling"));
         filler_ = new PageFiller(wiring_.view, &sites, this);
         connect(filler_, &PageFiller::note, bar_, &QueueBar::ShowNote);
+        connect(filler_, &PageFiller::userSent, this,
+                [this](const QString& number, const QString& text, const QString& host) {
+                    Guarded(wiring_.window, [&] { RecordSent(number, text, host); })();
+                });
         connect(filler_, &PageFiller::userSubmitted, this, [this] {
             if (bar_->isVisible()) bar_->AskSent();
         });
@@ -236,6 +240,31 @@ void Mailing::Record(JournalOutcome outcome) {
     // send that the journal does not hold.
     ShowJournalRefusal(journal_.Record(record));
     queue_.Mark(wiring_.window, outcome);
+}
+
+void Mailing::RecordSent(const QString& number, const QString& text, const QString& host) {
+    const PhoneNumber parsed = PhoneNumber::Parse(number.toStdU16String());
+    if (!parsed.Valid()) return;
+    JournalEntry record;
+    record.when = QDateTime::currentDateTime()
+                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                      .toStdU16String();
+    // The operator whose button opens this site, else the site alone.
+    if (wiring_.operators) {
+        for (const OperatorChoice& o : wiring_.operators()) {
+            if (QUrl(QString::fromStdU16String(o.address)).host() == host) {
+                record.operatorCaption = o.caption;
+                break;
+            }
+        }
+    }
+    record.site = host.toStdU16String();
+    const int32_t row = contacts_.Book().RowOf(parsed.E164());
+    if (row >= 1) record.name = contacts_.Book().At(row).name;
+    record.number = parsed.E164();
+    record.text = text.toStdU16String();
+    record.outcome = JournalOutcome::kSent;
+    ShowJournalRefusal(journal_.Record(record));
 }
 
 void Mailing::ShowJournalRefusal(const QString& refusal) {

@@ -80,6 +80,8 @@ private:
     // Opens the current recipient, or ends the queue when none is left.
     void OpenCurrent();
     void Record(JournalOutcome outcome);
+    // A message the user sent by hand through a page's form.
+    void RecordSent(const QString& number, const QString& text, const QString& host);
     void Finish();
     void ShowJournalRefusal(const QString& refusal);
 

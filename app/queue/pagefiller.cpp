@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QVariantMap>
-#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -72,6 +71,13 @@ PageFiller::PageFiller(QWebEngineView* view, SitesDocument* sites, QObject* pare
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, [this] { PollSubmit(); });
     connect(view_, &QWebEngineView::loadStarted, this, [this] {
+        // A form's submission starts a load while its page is still there to ask (the page
+        // goes only when the answer comes): was it the user's own?
+        if (state_ == State::kFilled) {
+            PollSubmit();
+        } else {
+            PollSend();
+        }
         ++generation_;
         retry_.stop();
         poll_.stop();
@@ -83,15 +89,6 @@ PageFiller::PageFiller(QWebEngineView* view, SitesDocument* sites, QObject* pare
         since_load_.start();
         Look();
     });
-    // The form's submission starts a navigation while its page is still there to ask.
-    connect(
-        view_->page(), &QWebEnginePage::navigationRequested, this,
-        [this](QWebEngineNavigationRequest& request) {
-            if (state_ == State::kFilled &&
-                request.navigationType() == QWebEngineNavigationRequest::FormSubmittedNavigation) {
-                PollSubmit();
-            }
-        });
 }
 
 PageFiller::~PageFiller() = default;
@@ -218,6 +215,17 @@ void PageFiller::PollSubmit() {
         QStringLiteral("globalThis.velmoraFill ? velmoraFill.takeSubmitted() : false"),
         QWebEngineScript::ApplicationWorld, [this](const QVariant& submitted) {
             if (submitted.toBool()) emit userSubmitted();
+        });
+}
+
+void PageFiller::PollSend() {
+    const QString host = Host();
+    view_->page()->runJavaScript(
+        QStringLiteral("globalThis.velmoraFill ? velmoraFill.takeLastSend() : null"),
+        QWebEngineScript::ApplicationWorld, [this, host](const QVariant& sent) {
+            const QVariantMap map = sent.toMap();
+            if (map.isEmpty()) return;
+            emit userSent(map.value("number").toString(), map.value("text").toString(), host);
         });
 }
 

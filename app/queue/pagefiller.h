@@ -12,7 +12,9 @@
 //   no field, or several, after 10 s -> "Поля номера и текста не найдены: …"
 //
 // The user's own submit of the filled form (a trusted click on its submit button or Enter in
-// it, then the form's submit) is reported with userSubmitted(); the page's own submits never.
+// it, then the form's submit) is reported with userSubmitted(); the page's own submits never. The
+// user's own submit of any other form with one number field holding a number and one message
+// field holding text, on any page, is reported with userSent() (a message sent by hand).
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -45,6 +47,7 @@ signals:
     void note(const QString& text);
     void filled();
     void userSubmitted();
+    void userSent(const QString& number, const QString& text, const QString& host);
 
 private:
     enum class State { kIdle, kWaitingForLoad, kLooking, kFilled };
@@ -53,6 +56,7 @@ private:
     void Found(const QVariant& result);
     void Typed(const QVariant& result);
     void PollSubmit();
+    void PollSend();
     QString Host() const;
 
     QWebEngineView* view_;

@@ -10,6 +10,9 @@
 //   fill(number, afterPrefix, text) -> {result: 'ok', value} after typing both into the fields
 //                              find() chose; 'moved' when they went meanwhile
 //   takeSubmitted()         -> true once after the user submitted the filled form
+//   takeLastSend()          -> {number, text} once after the user submitted another form with
+//                              one number field holding a number and one message field holding
+//                              text (a message sent without the queue), else null
 //   forget()                -> nothing is filled or watched any more
 //
 // The program injects this file into the engine's isolated world (ApplicationWorld) of every
@@ -35,6 +38,7 @@
     let chosen = null;  // {number, message, form}
     let gesture = null;  // {form, time}
     let submitted = false;
+    let lastSend = null;
     const watched = new WeakSet();
 
     const clean = (s) => String(s || '').replace(/\s+/g, ' ').trim();
@@ -259,36 +263,59 @@
 
     const filledForm = () => (chosen && chosen.number.isConnected ? chosen.number.form : null);
 
+    // The user's own click on a form's submit button, or Enter in one of its fields.
     function onClick(event) {
-        const form = filledForm();
-        if (!event.isTrusted || !form) return;
+        if (!event.isTrusted) return;
         const button = event.target && event.target.closest &&
             event.target.closest('button, input[type=submit], input[type=image]');
-        if (!button || button.form !== form) return;
+        if (!button || !button.form) return;
         if (button.localName === 'button' && button.type !== 'submit') return;
-        gesture = {form, time: performance.now()};
+        gesture = {form: button.form, time: performance.now()};
     }
 
     function onKey(event) {
-        const form = filledForm();
-        if (!event.isTrusted || !form || event.key !== 'Enter') return;
+        if (!event.isTrusted || event.key !== 'Enter') return;
         const el = event.target;
-        if (!el || el.form !== form || el.localName !== 'input') return;
-        gesture = {form, time: performance.now()};
+        if (!el || !el.form || el.localName !== 'input') return;
+        gesture = {form: el.form, time: performance.now()};
+    }
+
+    // A form sent without the queue: its one number field and one message field, when the
+    // number field holds something like a number and the message field text.
+    function sendOf(form) {
+        const all = [...form.querySelectorAll('input, textarea')].filter(typable);
+        const numbers = all.filter(isNumberField);
+        const messages = all.filter((el) => !numbers.includes(el) && isMessageField(el));
+        if (numbers.length !== 1 || messages.length !== 1) return null;
+        const number = numbers[0].value;
+        const text = messages[0].value;
+        if (number.replace(/\D/g, '').length < 10 || text.trim() === '') return null;
+        return {number: number.slice(0, 40), text: text.slice(0, 5000)};
     }
 
     function onSubmit(event) {
-        const form = filledForm();
-        if (!event.isTrusted || !form || event.target !== form || !gesture) return;
-        if (gesture.form !== form) return;
+        const form = event.target;
+        if (!event.isTrusted || !gesture || gesture.form !== form) return;
         if (performance.now() - gesture.time > kGestureMs) return;
         gesture = null;
-        submitted = true;
+        if (form === filledForm()) {
+            submitted = true;
+        } else {
+            lastSend = sendOf(form);
+        }
     }
+
+    watch(document);
 
     function takeSubmitted() {
         const was = submitted;
         submitted = false;
+        return was;
+    }
+
+    function takeLastSend() {
+        const was = lastSend;
+        lastSend = null;
         return was;
     }
 
@@ -298,5 +325,5 @@
         submitted = false;
     }
 
-    globalThis.velmoraFill = Object.freeze({find, fill, takeSubmitted, forget});
+    globalThis.velmoraFill = Object.freeze({find, fill, takeSubmitted, takeLastSend, forget});
 })();
