@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -169,6 +170,7 @@ private slots:
         server_.setPage("/hostile", kHostilePage);
         server_.setPage("/original", kOriginalPage);
         server_.setPage("/sent", velmora::Page("Отправлено", "<p>Сообщение отправлено</p>"));
+        other_.setPage("/max11", MaxLengthPage(11));
         // The other origin's frame tells its server when anything is typed into it.
         other_.setPage("/inner", QByteArray(kInnerPage)
                                      .replace("</form>",
@@ -421,6 +423,68 @@ private slots:
         QCOMPARE(entry.operatorCaption, std::u16string(u"Первый"));
     }
 
+    // What the user typed into a site's fields comes back when the user returns to it; what
+    // the page typed itself does not; "Очистить" forgets.
+    void draftsComeBack() {
+        // Two sites: the draft of one is never typed into the other.
+        OpenProgram({"/original", "other:/max11"});
+        OpenWindow();
+        const auto press = [this](const char* button, const char* path) {
+            const QUrl url = button == QByteArray("b2") ? other_.url(QString::fromLatin1(path))
+                                                        : server_.url(QString::fromLatin1(path));
+            QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
+            QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return View()->url() == url && !loaded.isEmpty() &&
+                           loaded.back().value(0).toBool();
+                },
+                kLoadTimeoutMs));
+        };
+        const auto typeInto = [this](const char* id, const QString& keys) {
+            View()->setFocus();
+            QVERIFY(QTest::qWaitFor([&] { return View()->focusProxy()->hasFocus(); }, 5000));
+            QVERIFY(Value(QStringLiteral("document.getElementById('%1').focus(), "
+                                         "document.activeElement.id")
+                              .arg(QString::fromLatin1(id))) == QString::fromLatin1(id));
+            QTest::keyClicks(View()->focusProxy(), keys);
+            QTRY_COMPARE(Value(QStringLiteral("document.getElementById('%1').value")
+                                   .arg(QString::fromLatin1(id))),
+                         keys);
+        };
+        auto* bar = form_->findChild<QFrame*>("DraftBar");
+        press("b1", "/original");
+        typeInto("tel", "89160000001");
+        typeInto("text", "Hello there");
+        press("b2", "/max11");
+        QTest::qWait(1000);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(Value("document.querySelector('[name=sms_text]').value"), QString());
+        press("b1", "/original");
+        QTRY_COMPARE_WITH_TIMEOUT(Value("document.getElementById('text').value"),
+                                  QStringLiteral("Hello there"), 10000);
+        QCOMPARE(Value("document.getElementById('tel').value"), QStringLiteral("89160000001"));
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(form_->findChild<QLabel*>("DraftLabel")->text(),
+                 QStringLiteral("Восстановлено набранное"));
+        QTest::mouseClick(form_->findChild<QPushButton*>("DraftClearBtn"), Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        press("b2", "/max11");
+        press("b1", "/original");
+        QTest::qWait(1000);
+        QCOMPARE(Value("document.getElementById('text').value"), QString());
+
+        // The page's own insertion is no draft.
+        Value(
+            "const t = document.getElementById('text'); t.focus();"
+            "document.execCommand('insertText', false, 'planted'), t.value");
+        press("b2", "/max11");
+        press("b1", "/original");
+        QTest::qWait(1000);
+        QCOMPARE(Value("document.getElementById('text').value"), QString());
+        QVERIFY(!bar->isVisible());
+    }
+
     void aRenamedFieldIsReportedAndNothingTyped() {
         OpenProgram({"/original"});
         OpenWindow();
@@ -469,7 +533,11 @@ private:
         QString table = QStringLiteral("Кнопка|Адрес|\r\n");
         const QStringList names = {"Первый", "Второй", "Третий"};
         for (int i = 0; i < paths.size(); ++i) {
-            table += names[i] + u'|' + server_.url(paths[i]).toString() + QStringLiteral("|\r\n");
+            // "other:/x": /x of the other origin's server.
+            const QUrl url = paths[i].startsWith(QStringLiteral("other:"))
+                                 ? other_.url(paths[i].mid(6))
+                                 : server_.url(paths[i]);
+            table += names[i] + u'|' + url.toString() + QStringLiteral("|\r\n");
         }
         QVERIFY(velmora::WriteCp1251File(Path("dat.fdf"), table));
         QVERIFY(velmora::WriteCp1251File(

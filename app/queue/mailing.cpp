@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include "app/contactspage/textsdocument.h"
 #include "app/journal/journaldocument.h"
 #include "app/journal/journalpage.h"
+#include "app/queue/draftkeeper.h"
 #include "app/queue/pagefiller.h"
 #include "app/queue/queuebar.h"
 #include "app/queue/queuedocument.h"
@@ -108,8 +110,31 @@ Mailing::Mailing(const Wiring& wiring, const ContactsDocument& contacts, const T
                           ReadPageScript(QStringLiteral("formfill.js"), "Form filling"));
         filler_ = new PageFiller(wiring_.view, &sites, this);
         connect(filler_, &PageFiller::note, bar_, &QueueBar::ShowNote);
+        // The drafts' bar, under the queue's.
+        auto* draftBar = new QFrame(wiring_.viewPanel);
+        draftBar->setObjectName(QStringLiteral("DraftBar"));
+        draftBar->setFrameShape(QFrame::StyledPanel);
+        draftBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto* draftRow = new QHBoxLayout(draftBar);
+        draftRow->setContentsMargins(6, 3, 6, 3);
+        auto* draftText = new QLabel(draftBar);
+        draftText->setObjectName(QStringLiteral("DraftLabel"));
+        auto* draftClear = new QPushButton(QStringLiteral("Очистить"), draftBar);
+        draftClear->setObjectName(QStringLiteral("DraftClearBtn"));
+        draftClear->setAutoDefault(false);
+        draftRow->addWidget(draftText, 1);
+        draftRow->addWidget(draftClear);
+        draftBar->hide();
+        if (auto* layout = qobject_cast<QBoxLayout*>(wiring_.viewPanel->layout())) {
+            layout->insertWidget(1, draftBar);
+        }
+        drafts_ = new DraftKeeper(
+            wiring_.view, &sites, draftBar, draftText,
+            [this] { return filler_->Busy() || !queue_.Queue().Empty(); }, this);
+        connect(draftClear, &QPushButton::clicked, this, [this] { drafts_->ClearShown(); });
         connect(filler_, &PageFiller::userSent, this,
                 [this](const QString& number, const QString& text, const QString& host) {
+                    drafts_->Forget(wiring_.view->url());
                     Guarded(wiring_.window, [&] { RecordSent(number, text, host); })();
                 });
         connect(filler_, &PageFiller::userSubmitted, this, [this] {

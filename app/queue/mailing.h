@@ -29,6 +29,7 @@ class QWidget;
 namespace velmora {
 
 class Browser;
+class DraftKeeper;
 class ContactsDocument;
 class JournalDocument;
 class JournalPage;
@@ -74,6 +75,7 @@ public:
 
     QueueBar* Bar() const { return bar_; }
     PageFiller* Filler() const { return filler_; }
+    DraftKeeper* Drafts() const { return drafts_; }
 
 private:
     void Start(const ComposeRequest& request);
@@ -92,6 +94,7 @@ private:
     QueueDocument& queue_;
     QueueBar* bar_ = nullptr;
     PageFiller* filler_ = nullptr;
+    DraftKeeper* drafts_ = nullptr;
 };
 
 }  // namespace velmora

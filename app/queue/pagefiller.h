@@ -42,6 +42,8 @@ public:
     void Cancel();
     // Whether the fields of the page on screen got their texts.
     bool Filled() const { return state_ == State::kFilled; }
+    // Whether a fill is waiting for a page, looking for its fields or done on the page on screen.
+    bool Busy() const { return state_ != State::kIdle; }
 
 signals:
     void note(const QString& text);

@@ -13,6 +13,10 @@
 //   takeLastSend()          -> {number, text} once after the user submitted another form with
 //                              one number field holding a number and one message field holding
 //                              text (a message sent without the queue), else null
+//   draftOf(remembered)     -> {host, number, text}: what the user typed into the site's number
+//                              and message fields and did not send (each only when typed by the
+//                              user's own keys, paste or drop; empty texts when nothing is)
+//   restore(number, text)   -> types a draft back into the fields find() chose: 'ok' or why not
 //   forget()                -> nothing is filled or watched any more
 //
 // The program injects this file into the engine's isolated world (ApplicationWorld) of every
@@ -40,6 +44,10 @@
     let submitted = false;
     let lastSend = null;
     const watched = new WeakSet();
+    // The fields the user typed into (own keys, paste, drop: an input event right after one of
+    // those in the same field; a page's execCommand gives none).
+    let userTyped = new WeakSet();
+    let userKey = null;  // {target, time}
 
     const clean = (s) => String(s || '').replace(/\s+/g, ' ').trim();
 
@@ -233,6 +241,16 @@
         win.addEventListener('click', onClick, true);
         win.addEventListener('keydown', onKey, true);
         win.addEventListener('submit', onSubmit, true);
+        for (const type of ['keydown', 'paste', 'drop']) {
+            win.addEventListener(type, (event) => {
+                if (event.isTrusted) userKey = {target: event.target, time: performance.now()};
+            }, true);
+        }
+        win.addEventListener('input', (event) => {
+            if (!event.isTrusted || !userKey || userKey.target !== event.target) return;
+            if (performance.now() - userKey.time > kGestureMs) return;
+            userTyped.add(event.target);
+        }, true);
     }
 
     function fill(number, afterPrefix, text) {
@@ -298,6 +316,8 @@
         if (!event.isTrusted || !gesture || gesture.form !== form) return;
         if (performance.now() - gesture.time > kGestureMs) return;
         gesture = null;
+        // What was sent is no draft.
+        for (const el of form.querySelectorAll('input, textarea')) userTyped.delete(el);
         if (form === filledForm()) {
             submitted = true;
         } else {
@@ -313,6 +333,31 @@
         return was;
     }
 
+    function draftOf(remembered) {
+        const before = chosen;
+        const found = find(remembered);
+        const picked = chosen;
+        chosen = before;
+        const draft = {host: location.host, number: '', text: ''};
+        if (found.found !== 'ok' || !picked) return draft;
+        if (userTyped.has(picked.number)) draft.number = picked.number.value.slice(0, 40);
+        if (userTyped.has(picked.message)) draft.text = picked.message.value.slice(0, 5000);
+        if (draft.number.trim() === '' && draft.text.trim() === '') draft.number = draft.text = '';
+        return draft;
+    }
+
+    function restore(number, text) {
+        if (!chosen || !typable(chosen.number) || !typable(chosen.message)) return 'moved';
+        const {number: n, message: m} = chosen;
+        chosen = null;
+        if (number) type(n, String(number), '');
+        if (text) type(m, String(text), '');
+        // Typed back for the user, and the user's again.
+        if (number) userTyped.add(n);
+        if (text) userTyped.add(m);
+        return 'ok';
+    }
+
     function takeLastSend() {
         const was = lastSend;
         lastSend = null;
@@ -325,5 +370,6 @@
         submitted = false;
     }
 
-    globalThis.velmoraFill = Object.freeze({find, fill, takeSubmitted, takeLastSend, forget});
+    globalThis.velmoraFill =
+        Object.freeze({find, fill, takeSubmitted, takeLastSend, draftOf, restore, forget});
 })();
