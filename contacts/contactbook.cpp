@@ -252,11 +252,13 @@ ImportSummary ContactBook::Import(const VCardFile& file) {
     };
     Nearest1251 nearest;
     // A text with letters the code page lacks comes in by its nearest form, which the summary
-    // names once; one that has no such form stays as it is, to be refused with its character.
+    // names once. When even that holds a character the file cannot carry, the nearest form is
+    // refused for it, so that the refusal names what no letter stood in for ("Zoë 🙂": the
+    // 🙂).
     const auto held = [&](const std::u16string& text) {
         if (!CheckTableText(text)) return text;
         std::u16string near = nearest.Of(text);
-        if (near == text || CheckTableText(near)) return text;
+        if (CheckTableText(near)) return near;
         const ImportRename rename{text, near};
         if (std::find(summary.renamed.begin(), summary.renamed.end(), rename) ==
             summary.renamed.end())

@@ -268,7 +268,16 @@ void Reader::Handle(const VCardProperty& p, int64_t line) {
             pending.phone.kinds |= PhoneKindOfType(value);
             if (value.size() > 2 && EqualsIgnoringCase(value.substr(0, 2), "X-") &&
                 pending.phone.label.empty()) {
-                ApplyLabel(charsets_.Decode(std::string_view(value).substr(2), {}), pending.phone);
+                size_t dropped = 0;
+                ApplyLabel(
+                    charsets_.Decode(std::string_view(value).substr(2), {}, nullptr, &dropped),
+                    pending.phone);
+                if (dropped > 0) {
+                    Problem(line, u"Строка " + Number(line) +
+                                      u": в типе номера неверные байты "
+                                      u"UTF-8 (" +
+                                      Number(static_cast<int64_t>(dropped)) + u"), они пропущены.");
+                }
             }
         }
         card.phones.push_back(std::move(pending));
@@ -374,6 +383,19 @@ bool Reader::Unfold(std::string_view physical, std::string& logical, std::string
     std::string_view piece = physical;  // the physical line appended last
     std::optional<bool> qp;             // known once the ":" after the name has come
     size_t scanned = 0;
+    const auto own = [&] {
+        if (!grown) {
+            logical.assign(text);
+            grown = true;
+        }
+    };
+    // The "=" of a soft break is no text.
+    const auto drop_soft_break = [&] {
+        if (too_long) return;
+        own();
+        logical.pop_back();
+        text = logical;
+    };
     const auto append = [&](std::string_view more) {
         if (!too_long && text.size() + more.size() > limits_.max_line) {
             too_long = true;
@@ -381,10 +403,7 @@ bool Reader::Unfold(std::string_view physical, std::string& logical, std::string
             text = {};
         }
         if (too_long) return;
-        if (!grown) {
-            logical.assign(text);
-            grown = true;
-        }
+        own();
         logical.append(more);
         text = logical;
     };
@@ -406,25 +425,11 @@ bool Reader::Unfold(std::string_view physical, std::string& logical, std::string
         if (soft_break && !lines_.AtEnd() && !IsCardBoundary(lines_.Peek())) {
             std::string_view more;
             lines_.Next(more, terminated);
-            if (!too_long) {
-                if (!grown) {
-                    logical.assign(text);
-                    grown = true;
-                }
-                logical.pop_back();
-                text = logical;
-            }
+            drop_soft_break();
             append(more);
             piece = more;
         } else if (soft_break && !lines_.AtEnd()) {
-            if (!too_long) {
-                if (!grown) {
-                    logical.assign(text);
-                    grown = true;
-                }
-                logical.pop_back();
-                text = logical;
-            }
+            drop_soft_break();
             break;
         } else if (lines_.NextIsContinuation()) {
             std::string_view more;

@@ -398,21 +398,26 @@ TEST_F(ContactBookTest, ImportKeepsTheNoteBesideTheKindAndNamesWhatItChanged) {
         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ферна\xCC\x81ндес;Jos\xC3\xA9;;;\r\n"
         "ORG:Caf\xC3\xA9\r\nTEL:+79160000029\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\xC3\xAB M\xC3\xBCller\r\nTEL:+79160000030\r\n"
-        "NOTE:\xE2\x98\x8E\r\nEND:VCARD\r\n"));
+        "NOTE:\xE2\x98\x8E\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\xC3\xAB \xF0\x9F\x99\x82\r\nTEL:+79160000031\r\n"
+        "END:VCARD\r\n"));
     EXPECT_EQ(All(book_),
               (std::vector<Contact>{C("Ирина Смирнова", "+79160000027", "мобильный; Соседка"),
                                     C("Ирина Смирнова", "+74950000027", "рабочий; Соседка"),
                                     C("Zoe Muller", "+79160000028", "мобильный, Dacha"),
                                     C("Фернандес Jose", "+79160000029")}));
     EXPECT_EQ(s.added, 4u);
-    EXPECT_EQ(s.refused, 1u);  // a note with nothing near it in the code page
+    EXPECT_EQ(s.refused, 2u);  // texts with what no letter stands in for
     EXPECT_EQ(Utf16ToUtf8(s.Text()),
               "Добавлено: 4.\n"
               "Объединено с уже записанными: 0.\n"
-              "Не принято: 1.\n"
+              "Не принято: 2.\n"
               "\n"
               "Не приняты:\n"
               "«Zoë Müller» (+79160000030): Заметка содержит в позиции 1 символ «☎» (U+260E), "
+              "которого нет в кодировке Windows-1251: в файле контактов он стал бы знаком «?».\n"
+              "«Zoë 🙂» (+79160000031): Имя содержит в позиции 5 символ «🙂» "
+              "(U+1F642), "
               "которого нет в кодировке Windows-1251: в файле контактов он стал бы знаком «?».\n"
               "\n"
               "Записаны без букв, которых нет в Windows-1251:\n"
