@@ -75,6 +75,18 @@ bool MostlyUtf8(std::string_view bytes) {
     return whole > bad;
 }
 
+// UTF-7 and the UTF-16 and UTF-32 sets can spell half a surrogate pair, which no text of ours
+// holds: it becomes U+FFFD, as a malformed byte of the set does.
+void ReplaceLoneSurrogates(std::u16string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+            ++i;
+        } else if (U16_IS_SURROGATE(text[i])) {
+            text[i] = u'\uFFFD';
+        }
+    }
+}
+
 }  // namespace
 
 struct CharsetDecoder::Converter {
@@ -135,6 +147,7 @@ std::u16string CharsetDecoder::Decode(std::string_view bytes, std::string_view c
                 }
                 if (U_SUCCESS(status)) {
                     out.resize(static_cast<size_t>(n));
+                    ReplaceLoneSurrogates(out);
                     return out;
                 }
                 break;

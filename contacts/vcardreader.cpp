@@ -158,6 +158,7 @@ private:
     void Begin(int64_t line);
     void Finish(bool whole);
     void LookForVersion();
+    bool EndsAgain() const;
     bool Unfold(std::string_view physical, std::string& logical, std::string_view& text,
                 bool& terminated);
     std::optional<std::u16string> Text(const VCardProperty& p, int64_t line, bool unescape);
@@ -171,8 +172,7 @@ private:
     // where it began. Its lines are not the outer card's.
     int nested_ = 0;
     int64_t nested_line_ = 0;
-    bool agent_ = false;    // the line before was an empty AGENT
-    int64_t last_end_ = 0;  // the line of the last END:VCARD
+    bool agent_ = false;  // the line before was an empty AGENT
     bool any_card_ = false;
     size_t phones_ = 0;
     size_t dropped_problems_ = 0;
@@ -243,7 +243,14 @@ void Reader::Handle(const VCardProperty& p, int64_t line) {
         card.n = NameOfParts(parts);
     } else if (p.name == "ORG") {
         if (card.org && !card.org->empty()) return;
-        if (auto text = Text(p, line, false)) card.org = Tidy(Components(*text)[0]);
+        // The organisation's name, else its first unit that has one (ORG:;Бухгалтерия).
+        if (auto text = Text(p, line, false)) {
+            card.org.emplace();
+            for (const std::u16string& unit : Components(*text)) {
+                card.org = Tidy(unit);
+                if (!card.org->empty()) break;
+            }
+        }
     } else if (p.name == "NOTE") {
         if (card.note && !card.note->empty()) return;
         if (auto text = Text(p, line, true)) card.note = Tidy(*text);
@@ -367,6 +374,22 @@ void Reader::LookForVersion() {
             return;
         }
     }
+}
+
+// Whether the card's END:VCARD just read is a stray one: another END:VCARD follows before any
+// BEGIN:VCARD, so the lines between are still the card's. Each line is looked at once more at
+// most.
+bool Reader::EndsAgain() const {
+    VCardLines ahead = lines_;
+    std::string_view physical;
+    bool terminated = false;
+    while (ahead.Next(physical, terminated)) {
+        if (!IsCardBoundary(physical)) continue;
+        if (physical.starts_with(kUtf8Bom)) physical.remove_prefix(kUtf8Bom.size());
+        VCardProperty p;
+        return ParseVCardProperty(physical, p) && p.name == "END";
+    }
+    return false;
 }
 
 // Joins physical into one logical line: a quoted-printable soft break ("=" at the end of the
@@ -516,15 +539,13 @@ VCardFile Reader::Read() {
             }
             Begin(line);
         } else if (end) {
-            if (card_) {
+            if (card_ && EndsAgain()) {
+                Problem(line, u"Строка " + Number(line) +
+                                  u": лишний END:VCARD внутри карточки пропущен.");
+            } else if (card_) {
                 Finish(true);
-                last_end_ = line;
             } else {
-                Problem(line, u"Строка " + Number(line) + u": END:VCARD без BEGIN:VCARD" +
-                                  (last_end_ > 0 ? u" (карточка закончилась в строке " +
-                                                       Number(last_end_) + u")"
-                                                 : std::u16string()) +
-                                  u".");
+                Problem(line, u"Строка " + Number(line) + u": END:VCARD без BEGIN:VCARD.");
             }
         } else if (!card_) {
             if (IsKept(p.name)) {

@@ -289,7 +289,7 @@ const SampleCase kSamples[] = {
           "BEGIN:VCARD\nVERSION:3.0\nORG:;Бухгалтерия\nORG:Ромашка\nTEL:+74950000029\n"
           "END:VCARD\n"),
      {Card("Ирина Смирнова", {Tel("+79160000027", kCell)}, "Соседка, кв. 12"),
-      Card("Такси", {Tel("+74950000028", kWork)}), Card("Ромашка", {Tel("+74950000029")})}},
+      Card("Такси", {Tel("+74950000028", kWork)}), Card("Бухгалтерия", {Tel("+74950000029")})}},
     {"NestedAgentCard",
      // 2.1's AGENT holds a whole card of its own: left out, and the outer card read on.
      Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Иванов;Пётр\nTEL;CELL:+79160000030\nAGENT:\n"
@@ -298,10 +298,12 @@ const SampleCase kSamples[] = {
      {Card("Иванов Пётр", {Tel("+79160000030", kCell), Tel("+74950000032", kHome)})},
      1},
     {"StrayEnd",
-     Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Ольга\nTEL:+79160000040\nEND:VCARD\n"
+     // An END:VCARD too many inside a card, and one before any card with a number after it.
+     Crlf("END:VCARD\nTEL:+79160000039\n"
+          "BEGIN:VCARD\nVERSION:3.0\nFN:Ольга\nTEL:+79160000040\nEND:VCARD\n"
           "TEL:+79160000041\nEND:VCARD\n"),
-     {Card("Ольга", {Tel("+79160000040")})},
-     2},
+     {Card("Ольга", {Tel("+79160000040"), Tel("+79160000041")})},
+     3},
     {"BadUtf8Byte",
      // One byte of "Мария" lost in a copy: UTF-8 still, the byte left out and named.
      Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:\xD0\x9C\xD0\xB0\xD1\x80\xD0\xB8\xD1\nN:Мария;;;;\n"
@@ -313,6 +315,10 @@ const SampleCase kSamples[] = {
           "END:VCARD\n"
           "BEGIN:VCARD\nVERSION:2.1\nFN:Вторая\nTEL:+79160000044\nEND:VCARD\n"),
      {Card("Ab", {Tel("+79160000043")}), Card("Вторая", {Tel("+79160000044")})}},
+    {"Utf7HalfASurrogatePair",
+     // UTF-7 can spell a lone surrogate (+2D0- is U+D83D alone): no text holds one.
+     Crlf("BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-7:A+2D0-B\nTEL:+79160000046\nEND:VCARD\n"),
+     {Card("A\uFFFDB", {Tel("+79160000046")})}},
     {"NoCardAtAll", Crlf("Имя;Телефон\nИван;+79160000045\n"), {}, 1},
     {"EmptyFile", "", {}, 1},
 };
@@ -341,9 +347,9 @@ TEST(VCardReader, NamesEveryValueItLeavesOut) {
         problems("NestedAgentCard"),
         std::vector<std::string>{"Строка 6: вложенная карточка (AGENT) до строки 10 пропущена."});
     EXPECT_EQ(problems("StrayEnd"),
-              (std::vector<std::string>{
-                  "Строка 6: TEL вне карточки не прочитано.",
-                  "Строка 7: END:VCARD без BEGIN:VCARD (карточка закончилась в строке 5)."}));
+              (std::vector<std::string>{"Строка 1: END:VCARD без BEGIN:VCARD.",
+                                        "Строка 2: TEL вне карточки не прочитано.",
+                                        "Строка 7: лишний END:VCARD внутри карточки пропущен."}));
     EXPECT_EQ(problems("BadUtf8Byte"),
               std::vector<std::string>{"Строка 3: в значении FN неверные байты UTF-8 (1), они "
                                        "пропущены."});
