@@ -29,7 +29,8 @@
 //   "FN;ENCODING=QUOTED-PRINTABLE:Ab=" CR LF "END:VCARD" -> "Ab", and the card ends
 //
 // What is left out is named in the problems with its line: a nested 2.1 card (AGENT:, then
-// BEGIN:VCARD), a property outside any card, an END:VCARD without a card, malformed UTF-8
+// BEGIN:VCARD), a property outside any card, an END:VCARD without a card or too many inside
+// one (another END:VCARD follows before a BEGIN:VCARD: the card reads on), malformed UTF-8
 // bytes (left out of the value, which is never read as Windows-1251 for them); and a file with
 // no card at all says so.
 //
