@@ -1,5 +1,6 @@
 #include "contacts/vcardreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -348,31 +349,40 @@ bool IsVCard(std::string_view value) {
     return EqualsIgnoringCase(value, "VCARD");
 }
 
-// Whether a physical line begins or ends a card: "BEGIN:VCARD", "end:vcard ".
-bool IsCardBoundary(std::string_view line) {
+// What a physical line says of cards, without taking it apart: "BEGIN:VCARD", "end:vcard ".
+enum class Boundary { kNone, kBegin, kEnd };
+
+Boundary BoundaryOf(std::string_view line) {
     if (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    if (line.empty() || (line[0] != 'B' && line[0] != 'b' && line[0] != 'E' && line[0] != 'e'))
+        return Boundary::kNone;
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string_view name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    return (EqualsIgnoringCase(name, "BEGIN") || EqualsIgnoringCase(name, "END")) &&
-           IsVCard(line.substr(colon + 1));
+    if (colon == std::string_view::npos) return Boundary::kNone;
+    const std::string_view name = TrimAsciiBlanks(line.substr(0, colon));
+    if (!IsVCard(line.substr(colon + 1))) return Boundary::kNone;
+    if (EqualsIgnoringCase(name, "BEGIN")) return Boundary::kBegin;
+    if (EqualsIgnoringCase(name, "END")) return Boundary::kEnd;
+    return Boundary::kNone;
 }
+
+bool IsCardBoundary(std::string_view line) { return BoundaryOf(line) != Boundary::kNone; }
 
 // The card's VERSION decides how its lines unfold, so it is looked for before they are read, up
 // to the next BEGIN:VCARD or END:VCARD: each line is looked at once more at most.
 void Reader::LookForVersion() {
+    constexpr std::string_view kVersion = "VERSION";
     VCardLines ahead = lines_;
     std::string_view physical;
     bool terminated = false;
     while (ahead.Next(physical, terminated)) {
         if (IsCardBoundary(physical)) return;
-        if (physical.empty() || (physical[0] != 'V' && physical[0] != 'v')) continue;
-        VCardProperty p;
-        if (ParseVCardProperty(physical, p) && p.name == "VERSION" && p.group.empty()) {
-            card_->version21 = TrimAsciiBlanks(p.value).starts_with("2.");
-            return;
-        }
+        if (physical.size() <= kVersion.size() ||
+            !EqualsIgnoringCase(physical.substr(0, kVersion.size()), kVersion))
+            continue;
+        const std::string_view rest = TrimAsciiBlanks(physical.substr(kVersion.size()));
+        if (!rest.starts_with(':')) continue;
+        card_->version21 = TrimAsciiBlanks(rest.substr(1)).starts_with("2.");
+        return;
     }
 }
 
@@ -384,10 +394,8 @@ bool Reader::EndsAgain() const {
     std::string_view physical;
     bool terminated = false;
     while (ahead.Next(physical, terminated)) {
-        if (!IsCardBoundary(physical)) continue;
-        if (physical.starts_with(kUtf8Bom)) physical.remove_prefix(kUtf8Bom.size());
-        VCardProperty p;
-        return ParseVCardProperty(physical, p) && p.name == "END";
+        const Boundary boundary = BoundaryOf(physical);
+        if (boundary != Boundary::kNone) return boundary == Boundary::kEnd;
     }
     return false;
 }
@@ -434,9 +442,15 @@ bool Reader::Unfold(std::string_view physical, std::string& logical, std::string
         if (!qp) {
             // A line too long to keep still says in its first part whether it is encoded.
             const std::string_view seen = too_long ? physical : text;
-            if (seen.find(':', too_long ? 0 : scanned) != std::string_view::npos) {
+            if (const size_t colon = seen.find(':', too_long ? 0 : scanned);
+                colon != std::string_view::npos) {
+                // Only a head with a Q (or a quote, which may hide the ":") can say
+                // QUOTED-PRINTABLE: most lines are not taken apart twice.
+                const std::string_view name_and_parameters = seen.substr(0, colon);
                 VCardProperty head;
-                qp = ParseVCardProperty(seen, head) &&
+                qp = std::any_of(name_and_parameters.begin(), name_and_parameters.end(),
+                                 [](char c) { return c == 'Q' || c == 'q' || c == '"'; }) &&
+                     ParseVCardProperty(seen, head) &&
                      head.HasParameter("ENCODING", "QUOTED-PRINTABLE");
             } else if (too_long) {
                 qp = false;
