@@ -423,8 +423,8 @@ private slots:
         QCOMPARE(entry.operatorCaption, std::u16string(u"Первый"));
     }
 
-    // What the user typed into a site's fields comes back when the user returns to it; what
-    // the page typed itself does not; "Очистить" forgets.
+    // What the user typed into a site's fields is offered when the user returns to it and typed
+    // back with "Вернуть"; what the page typed itself is not; "Очистить" forgets.
     void draftsComeBack() {
         // Two sites: the draft of one is never typed into the other.
         OpenProgram({"/original", "other:/max11"});
@@ -461,18 +461,23 @@ private slots:
         QVERIFY(!bar->isVisible());
         QCOMPARE(Value("document.querySelector('[name=sms_text]').value"), QString());
         press("b1", "/original");
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 10000);
+        auto* label = form_->findChild<QLabel*>("DraftLabel");
+        QCOMPARE(label->text(), QStringLiteral("Здесь набрано и не отправлено: «Hello there»"));
+        // Nothing typed before the user asks.
+        QCOMPARE(Value("document.getElementById('text').value"), QString());
+        QTest::mouseClick(form_->findChild<QPushButton*>("DraftRestoreBtn"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(Value("document.getElementById('text').value"),
                                   QStringLiteral("Hello there"), 10000);
         QCOMPARE(Value("document.getElementById('tel').value"), QStringLiteral("89160000001"));
-        QTRY_VERIFY(bar->isVisible());
-        QCOMPARE(form_->findChild<QLabel*>("DraftLabel")->text(),
-                 QStringLiteral("Восстановлено набранное"));
+        QTRY_COMPARE(label->text(), QStringLiteral("Восстановлено набранное"));
+        QVERIFY(!form_->findChild<QPushButton*>("DraftRestoreBtn")->isVisible());
         QTest::mouseClick(form_->findChild<QPushButton*>("DraftClearBtn"), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         press("b2", "/max11");
         press("b1", "/original");
         QTest::qWait(1000);
-        QCOMPARE(Value("document.getElementById('text').value"), QString());
+        QVERIFY(!bar->isVisible());
 
         // The page's own insertion is no draft.
         Value(

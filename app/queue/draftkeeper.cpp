@@ -36,12 +36,13 @@ QJsonObject ToJson(const FieldDescription& d) {
 }  // namespace
 
 DraftKeeper::DraftKeeper(QWebEngineView* view, SitesDocument* sites, QFrame* bar, QLabel* barText,
-                         std::function<bool()> busy, QObject* parent)
+                         QWidget* restore, std::function<bool()> busy, QObject* parent)
     : QObject(parent),
       view_(view),
       sites_(sites),
       bar_(bar),
       bar_text_(barText),
+      restore_(restore),
       busy_(std::move(busy)) {
     poll_ = new QTimer(this);
     poll_->setSingleShot(true);
@@ -58,7 +59,7 @@ DraftKeeper::DraftKeeper(QWebEngineView* view, SitesDocument* sites, QFrame* bar
         shown_host_.clear();
     });
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (ok && !busy_() && drafts_.contains(SiteOf(view_->url()))) Restore(0);
+        if (ok && !busy_() && drafts_.contains(SiteOf(view_->url()))) Offer(0);
     });
 }
 
@@ -111,7 +112,38 @@ void DraftKeeper::Poll() {
                                  });
 }
 
-void DraftKeeper::Restore(int attempt) {
+void DraftKeeper::Offer(int attempt) {
+    const QString host = SiteOf(view_->url());
+    const uint64_t generation = generation_;
+    const QString code = QStringLiteral("globalThis.velmoraFill ? velmoraFill.find(%1).found : ''")
+                             .arg(RememberedJson(view_->url().host()));
+    view_->page()->runJavaScript(
+        code, QWebEngineScript::ApplicationWorld,
+        [this, host, attempt, generation](const QVariant& result) {
+            if (generation != generation_ || busy_() || !drafts_.contains(host)) return;
+            if (result.toString() == QLatin1String("ok")) {
+                shown_host_ = host;
+                const Draft draft = drafts_.value(host);
+                QString shown = (draft.text.isEmpty() ? draft.number : draft.text).simplified();
+                if (shown.size() > 40) shown = shown.left(39) + u'…';
+                bar_text_->setText(
+                    QStringLiteral("Здесь набрано и не отправлено: «%1»").arg(shown));
+                restore_->show();
+                bar_->show();
+            } else if (attempt < 4) {
+                // A form built after the load.
+                QTimer::singleShot(500, this, [this, attempt, generation] {
+                    if (generation == generation_) Offer(attempt + 1);
+                });
+            }
+        });
+}
+
+void DraftKeeper::RestoreShown() {
+    if (!shown_host_.isEmpty() && shown_host_ == SiteOf(view_->url())) Restore();
+}
+
+void DraftKeeper::Restore() {
     const QString host = SiteOf(view_->url());
     const Draft draft = drafts_.value(host);
     const uint64_t generation = generation_;
@@ -122,19 +154,13 @@ void DraftKeeper::Restore(int attempt) {
             " return velmoraFill.restore(%2, %3); })()")
             .arg(RememberedJson(view_->url().host()), JsString(draft.number), JsString(draft.text));
     view_->page()->runJavaScript(
-        code, QWebEngineScript::ApplicationWorld,
-        [this, host, attempt, generation](const QVariant& result) {
+        code, QWebEngineScript::ApplicationWorld, [this, host, generation](const QVariant& result) {
             if (generation != generation_ || busy_()) return;
-            if (result.toString() == QLatin1String("ok")) {
-                shown_host_ = host;
-                bar_text_->setText(QStringLiteral("Восстановлено набранное"));
-                bar_->show();
-            } else if (attempt < 4) {
-                // A form built after the load.
-                QTimer::singleShot(500, this, [this, attempt, generation] {
-                    if (generation == generation_) Restore(attempt + 1);
-                });
-            }
+            restore_->hide();
+            bar_text_->setText(result.toString() == QLatin1String("ok")
+                                   ? QStringLiteral("Восстановлено набранное")
+                                   : QStringLiteral("Поля страницы изменились: набранное не "
+                                                    "восстановлено"));
         });
 }
 

@@ -33,8 +33,9 @@ class DraftKeeper : public QObject {
 
 public:
     // bar: shown above the view while a draft was typed back; busy: whether a queue has the view.
+    // restore: the bar's "Вернуть", shown while a draft is offered.
     DraftKeeper(QWebEngineView* view, SitesDocument* sites, QFrame* bar, QLabel* barText,
-                std::function<bool()> busy, QObject* parent = nullptr);
+                QWidget* restore, std::function<bool()> busy, QObject* parent = nullptr);
 
     // The draft of the page at url goes (a send through it).
     void Forget(const QUrl& url) { Forget(SiteOf(url)); }
@@ -42,6 +43,8 @@ public:
     void Forget(const QString& site);
     // "Очистить" on the bar: the draft of the page on screen goes.
     void ClearShown();
+    // "Вернуть" on the bar: the offered draft is typed in.
+    void RestoreShown();
     bool Has(const QString& host) const { return drafts_.contains(host); }
 
 private:
@@ -59,12 +62,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Restore(int attempt);
+    void Offer(int attempt);
+    void Restore();
 
     QWebEngineView* view_;
     SitesDocument* sites_;
     QFrame* bar_;
     QLabel* bar_text_;
+    QWidget* restore_;
     std::function<bool()> busy_;
     QHash<QString, Draft> drafts_;
     QString shown_host_;

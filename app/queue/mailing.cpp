@@ -119,19 +119,24 @@ Mailing::Mailing(const Wiring& wiring, const ContactsDocument& contacts, const T
         draftRow->setContentsMargins(6, 3, 6, 3);
         auto* draftText = new QLabel(draftBar);
         draftText->setObjectName(QStringLiteral("DraftLabel"));
+        auto* draftRestore = new QPushButton(QStringLiteral("Вернуть"), draftBar);
+        draftRestore->setObjectName(QStringLiteral("DraftRestoreBtn"));
+        draftRestore->setAutoDefault(false);
         auto* draftClear = new QPushButton(QStringLiteral("Очистить"), draftBar);
         draftClear->setObjectName(QStringLiteral("DraftClearBtn"));
         draftClear->setAutoDefault(false);
         draftRow->addWidget(draftText, 1);
+        draftRow->addWidget(draftRestore);
         draftRow->addWidget(draftClear);
         draftBar->hide();
         if (auto* layout = qobject_cast<QBoxLayout*>(wiring_.viewPanel->layout())) {
             layout->insertWidget(1, draftBar);
         }
         drafts_ = new DraftKeeper(
-            wiring_.view, &sites, draftBar, draftText,
+            wiring_.view, &sites, draftBar, draftText, draftRestore,
             [this] { return filler_->Busy() || !queue_.Queue().Empty(); }, this);
         connect(draftClear, &QPushButton::clicked, this, [this] { drafts_->ClearShown(); });
+        connect(draftRestore, &QPushButton::clicked, this, [this] { drafts_->RestoreShown(); });
         connect(filler_, &PageFiller::userSent, this,
                 [this](const QString& number, const QString& text, const QString& host) {
                     drafts_->Forget(wiring_.view->url());
