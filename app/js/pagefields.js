@@ -21,36 +21,9 @@
 
     const isTop = window === window.top;
 
-    // By name rather than instanceof: an element of a same-origin frame has its own
-    // constructors.
-    const isTextArea = (el) => !!el && el.localName === 'textarea';
-    const isInput = (el) => !!el && el.localName === 'input';
+    const {isTextArea, isInput, deepActive} = globalThis.velmoraCommon;
     const kReportedTypes = new Set(['text', 'search']);
 
-    // The focused element, looking into open shadow roots and, with intoFrames, into
-    // same-origin frames.
-    function deepActive(doc, intoFrames) {
-        let el = doc.activeElement;
-        for (;;) {
-            if (el && el.shadowRoot && el.shadowRoot.activeElement) {
-                el = el.shadowRoot.activeElement;
-                continue;
-            }
-            if (intoFrames && el && (el.localName === 'iframe' || el.localName === 'frame')) {
-                let inner = null;
-                try {
-                    inner = el.contentDocument;
-                } catch (e) {
-                    inner = null;
-                }
-                if (inner && inner.activeElement) {
-                    el = inner.activeElement;
-                    continue;
-                }
-            }
-            return el;
-        }
-    }
 
     // A field the user can type into: a text area, an input with a caret or a selection, or
     // the editing host of an editable element.

@@ -100,10 +100,7 @@
 
     const kTextInputTypes = new Set(['text', 'search']);
 
-    // By name rather than instanceof: an element of a same-origin frame has its own
-    // constructors.
-    const isTextArea = (el) => !!el && el.localName === 'textarea';
-    const isInput = (el) => !!el && el.localName === 'input';
+    const {isTextArea, isInput, deepActive} = globalThis.velmoraCommon;
 
     function isCounted(el) {
         return isTextArea(el) || (isInput(el) && kTextInputTypes.has(el.type));
@@ -115,31 +112,6 @@
         return isTextArea(el) ? v.replace(/\r\n|\r|\n/g, '\r\n') : v;
     }
 
-    // The focused element, looking into open shadow roots and, with intoFrames, into
-    // same-origin frames (each frame counts its own fields: it has its own copy of this
-    // script).
-    function deepActive(doc, intoFrames) {
-        let el = doc.activeElement;
-        for (;;) {
-            if (el && el.shadowRoot && el.shadowRoot.activeElement) {
-                el = el.shadowRoot.activeElement;
-                continue;
-            }
-            if (intoFrames && el && (el.localName === 'iframe' || el.localName === 'frame')) {
-                let inner = null;
-                try {
-                    inner = el.contentDocument;
-                } catch (e) {
-                    inner = null;
-                }
-                if (inner && inner.activeElement) {
-                    el = inner.activeElement;
-                    continue;
-                }
-            }
-            return el;
-        }
-    }
 
     // --- The badge ---------------------------------------------------------------------------
 

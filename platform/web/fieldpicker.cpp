@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/web/fieldfiller.h"
+#include "platform/web/overlaykeys.h"
 
 namespace velmora {
 
@@ -19,10 +20,6 @@ namespace {
 constexpr int kWidth = 380;
 constexpr int kVisibleRows = 10;
 constexpr int kKeyRole = Qt::UserRole + 1;
-
-bool IsEnter(const QKeyEvent* key) {
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 bool IsListKey(int key) {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
@@ -79,6 +76,9 @@ FieldPicker::FieldPicker(QWebEngineView* view, QWidget* parent) : QFrame(parent)
     connect(view_, &QWebEngineView::urlChanged, this, [this] {
         if (isVisible()) Close();
     });
+    new OverlayKeys(
+        edit_, [this](Qt::KeyboardModifiers) { Choose(std::max(0, list_->currentRow())); },
+        [this] { Close(); });
     edit_->installEventFilter(this);
     parent->installEventFilter(this);
     hide();
@@ -179,23 +179,8 @@ bool FieldPicker::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched != edit_) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Enter and Esc belong to the picker while it has the focus, not to the window's keys.
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key) || key->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-    } else if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key)) {
-            Choose(std::max(0, list_->currentRow()));
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            Close();
-            return true;
-        }
         if (IsListKey(key->key())) {
             // The list moves while the text keeps the focus; the first Down chooses the first.
             if (list_->count() > 0 && list_->currentRow() < 0 && key->key() == Qt::Key_Down) {
