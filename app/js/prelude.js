@@ -36,5 +36,19 @@
         }
     }
 
-    globalThis.velmoraCommon = Object.freeze({isTextArea, isInput, deepActive});
+    // The program's own input (a text the user picked, a transliteration) is the user's, not
+    // the page's: the scripts run it through asProgram, and the field report asks byProgram.
+    let programField = null;
+    function asProgram(el, edit) {
+        const before = programField;
+        programField = el;
+        try {
+            return edit();
+        } finally {
+            programField = before;
+        }
+    }
+    const byProgram = (el) => programField !== null && programField === el;
+
+    globalThis.velmoraCommon = Object.freeze({isTextArea, isInput, deepActive, asProgram, byProgram});
 })();
