@@ -138,8 +138,8 @@ void FieldPicker::Refresh() {
         item->setData(kKeyRole, entry.key);
         item->setToolTip(entry.caption);
     }
-    // Nothing is chosen until the user says so: Enter then takes the first entry.
-    list_->setCurrentRow(-1);
+    // What Enter takes shows before the user moves: the first entry.
+    list_->setCurrentRow(list_->count() > 0 ? 0 : -1);
     const bool cut = found.total > found.entries.size();
     more_->setText(cut ? QStringLiteral("Показаны первые %1 из %2: уточните поиск.")
                              .arg(found.entries.size())
@@ -182,12 +182,8 @@ bool FieldPicker::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (IsListKey(key->key())) {
-            // The list moves while the text keeps the focus; the first Down chooses the first.
-            if (list_->count() > 0 && list_->currentRow() < 0 && key->key() == Qt::Key_Down) {
-                list_->setCurrentRow(0);
-            } else {
-                QApplication::sendEvent(list_, event);
-            }
+            // The list moves while the text keeps the focus.
+            QApplication::sendEvent(list_, event);
             return true;
         }
     }
