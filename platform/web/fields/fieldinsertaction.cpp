@@ -240,17 +240,28 @@ void FieldInsertAction::CheckField(const QString& key, const QRect& anchor, quin
             const QString refusal =
                 value.isNull() ? QString() : self->filler_->CheckInserted(key, value.toString());
             if (refusal.isEmpty()) {
-                self->picker_->hide();
+                // The picker hid as the choice was made, and may be open for the next one now.
                 emit self->finished(QStringLiteral("changed"));
                 return;
             }
-            self->view_->page()->runJavaScript(QStringLiteral("velmoraFields.undo()"),
-                                               QWebEngineScript::ApplicationWorld,
-                                               [self, anchor, refusal](const QVariant&) {
-                                                   if (self.isNull()) return;
-                                                   self->ShowRefusal(anchor, refusal);
-                                                   emit self->finished(QStringLiteral("undone"));
-                                               });
+            self->view_->page()->runJavaScript(
+                QStringLiteral("velmoraFields.undo(%1)").arg(serial),
+                QWebEngineScript::ApplicationWorld,
+                [self, anchor, refusal, serial](const QVariant&) {
+                    if (self.isNull()) return;
+                    // A page that rewrites the old value too, on its next turn, gets it back.
+                    QTimer::singleShot(kSettleMs, self, [self, anchor, refusal, serial] {
+                        if (self.isNull()) return;
+                        self->view_->page()->runJavaScript(
+                            QStringLiteral("velmoraFields.restore(%1, false)").arg(serial),
+                            QWebEngineScript::ApplicationWorld,
+                            [self, anchor, refusal](const QVariant&) {
+                                if (self.isNull()) return;
+                                self->ShowRefusal(anchor, refusal);
+                                emit self->finished(QStringLiteral("undone"));
+                            });
+                    });
+                });
         });
 }
 

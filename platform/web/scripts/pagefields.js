@@ -6,8 +6,8 @@
 //     the one the program types into later (describeChosen), whatever the page focuses since;
 //   - insert(text, replaceValue, afterPrefix, separate): types that text into the field as
 //     input (document.execCommand("insertText")), so that the page's masks and handlers see it
-//     as they see the user's typing; inserted() reads the field back, undo() puts back what
-//     it held;
+//     as they see the user's typing; inserted() reads the field back, undo() and restore()
+//     put back what it held;
 //   - what the user types into a text field, a text area or an editable element goes to the
 //     program as it is typed, so that a message is not lost when the page goes. Only the
 //     user's own: a trusted key, paste, drop or composition seen here before the input, or
@@ -459,26 +459,33 @@
         return el && el.isConnected ? textOf(el) : null;
     }
 
-    // Puts back what the field of insertion serial held before; true when it holds that again.
+    // Puts back what the field of insertion serial held before, as input, so that the page
+    // follows; true when it holds that again. restore(serial) then sets it once more, without
+    // the page, when the page's handlers made something else of it meanwhile.
     function undo(serial) {
         const p = last;
-        if (!p || p.serial !== serial) return false;
-        last = null;
-        if (p.value === null || !p.el.isConnected) return false;
+        if (!p || p.serial !== serial || p.value === null || !p.el.isConnected) return false;
         const el = p.el;
-        if (el.value === p.value) return true;
-        el.focus();
-        el.select();
-        asProgram(el, () => {
-            if (p.value) {
-                el.ownerDocument.execCommand('insertText', false, p.value);
-            } else {
-                el.ownerDocument.execCommand('delete');
-            }
-        });
-        // A page that rewrites this too gets the old value put back as it was.
-        if (el.value !== p.value) el.value = p.value;
-        return el.value === p.value;
+        if (el.value !== p.value) {
+            el.focus();
+            el.select();
+            asProgram(el, () => {
+                if (p.value) {
+                    el.ownerDocument.execCommand('insertText', false, p.value);
+                } else {
+                    el.ownerDocument.execCommand('delete');
+                }
+            });
+        }
+        return restore(serial, true);
+    }
+
+    function restore(serial, keep) {
+        const p = last;
+        if (!p || p.serial !== serial || p.value === null || !p.el.isConnected) return false;
+        if (!keep) last = null;
+        if (p.el.value !== p.value) p.el.value = p.value;
+        return p.el.value === p.value;
     }
 
     // A frame of the top frame's origin hands on what was typed into it.
@@ -487,5 +494,5 @@
     }
 
     globalThis.velmoraFields =
-        Object.freeze({describe, describeChosen, insert, inserted, undo, relay});
+        Object.freeze({describe, describeChosen, insert, inserted, undo, restore, relay});
 })();
