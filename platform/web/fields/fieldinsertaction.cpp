@@ -154,7 +154,11 @@ void FieldInsertAction::OpenPicker() {
         });
 }
 
-void FieldInsertAction::Insert(const QString& key) { InsertInto(key, 0); }
+void FieldInsertAction::Insert(const QString& key) {
+    // A choice from the menu is for the focused field; so is the picker it may open.
+    token_ = 0;
+    InsertInto(key, 0);
+}
 
 // Round trips to the page's isolated world: what the field is, then the text typed in, then
 // what the field holds after the page's handlers had their turn. The script checks in between

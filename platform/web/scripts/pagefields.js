@@ -248,7 +248,8 @@
         return matches;
     }
 
-    // Fields this document reported: key -> {field (weak), sent (the last report)}.
+    // Fields this document reported: key -> {field (weak), json and text (the last report),
+    // typed (what the user left in it)}.
     const reported = new Map();
     // Fields the page wrote into itself; never the user's again on this page.
     const planted = new WeakSet();
@@ -488,9 +489,10 @@
         return p.el.value === p.value;
     }
 
-    // A frame of the top frame's origin hands on what was typed into it.
+    // A frame of the top frame's origin hands on what was typed into it; its fields belong to
+    // this page's visit (the program counts the texts of a visit by the key's first part).
     function relay(key, field, text) {
-        if (isTop) report(String(key), String(field), String(text));
+        if (isTop) report(`${documentKey}:${String(key)}`, String(field), String(text));
     }
 
     globalThis.velmoraFields =
