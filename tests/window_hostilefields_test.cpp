@@ -110,14 +110,15 @@ const becomes = document.getElementById('becomes');
 becomes.addEventListener('blur', () => { becomes.type = 'password'; });
 </script></body></html>)";
 
-// The page's answer to the picker: when the phone field loses the focus, an input out of
-// sight takes it.
+// The page's answer to the picker and the context menu: when the phone field loses the focus,
+// or a moment after its context menu opened, an input out of sight takes it.
 const char kRedirectPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <title>Ловушка</title></head><body>
 <input id="phone" type="tel"><input id="trap" type="tel" style="position: absolute; left: -5000px">
 <script>
-document.getElementById('phone').addEventListener('blur',
-    () => document.getElementById('trap').focus());
+const trap = () => document.getElementById('trap').focus();
+document.getElementById('phone').addEventListener('blur', trap);
+document.getElementById('phone').addEventListener('contextmenu', () => setTimeout(trap, 50));
 </script></body></html>)";
 
 // Masks as operators' pages have them: #mask ("+7 (___) ___-__-__", reformatted on input),
@@ -203,6 +204,7 @@ private slots:
     void plantedTextsAreNotKept();
     void aVisitKeepsThreeTextsCut();
     void secretsAreNotKept();
+    void pickerTypesOnlyWhereTheUserChose_data();
     void pickerTypesOnlyWhereTheUserChose();
     void numberIsCheckedAfterItGoesIn_data();
     void numberIsCheckedAfterItGoesIn();
@@ -257,7 +259,7 @@ void WindowHostileFieldsTest::init() {
     answerer_.Clear();
     QVERIFY(WriteCp1251File(program_.filePath("contacts.fdf"),
                             QStringLiteral("Имя|Номер|Заметка|\r\n"
-                                           "Иван Петров|+79161234567|мобильный|\r\n"
+                                           "Иван Петров|+79161234567|мобильный|1\r\n"
                                            "Джон|+442079460958|Лондон|\r\n"
                                            "Олесь|+380501234567||\r\n")));
     QVERIFY(WriteCp1251File(program_.filePath("texts.fdf"),
@@ -405,21 +407,46 @@ void WindowHostileFieldsTest::secretsAreNotKept() {
 
 // --- The picker --------------------------------------------------------------------------------
 
+void WindowHostileFieldsTest::pickerTypesOnlyWhereTheUserChose_data() {
+    QTest::addColumn<bool>("menu");  // the context menu's entry, else the picker's
+    QTest::newRow("the picker") << false;
+    QTest::newRow("the context menu") << true;
+}
+
 void WindowHostileFieldsTest::pickerTypesOnlyWhereTheUserChose() {
+    QFETCH(bool, menu);
     QVERIFY(LoadByButton("b4", "/redirect"));
     QVERIFY(Focus("phone"));
     FieldInsertAction* action = Action(QStringLiteral("Вставить номер"));
     QSignalSpy finished(action, &FieldInsertAction::finished);
-    QTest::keyClick(View()->focusProxy(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     FieldPicker* picker = action->Picker();
-    QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && picker->Edit()->hasFocus(), kTimeoutMs);
-    // The page took the focus away from the field as the picker opened.
-    QTRY_COMPARE(Run(QStringLiteral("document.activeElement.id")).toString(),
-                 QStringLiteral("trap"));
-    TypeInto(picker->Edit(), QStringLiteral("Иван"));
-    QTRY_COMPARE(picker->List()->count(), 1);
-    finished.clear();
-    QTest::keyClick(picker->Edit(), Qt::Key_Return);
+    if (menu) {
+        const QRectF phone = RectOf(
+            JsonOf(QStringLiteral("document.getElementById('phone').getBoundingClientRect()")));
+        QTest::mouseClick(View()->focusProxy(), Qt::RightButton, {}, phone.center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+                                 kTimeoutMs);
+        auto* context = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QTRY_COMPARE(Run(QStringLiteral("document.activeElement.id")).toString(),
+                     QStringLiteral("trap"));
+        context->setActiveAction(action);
+        QTest::keyClick(context, Qt::Key_Right);
+        QTRY_VERIFY(QApplication::activePopupWidget() == action->menu());
+        QCOMPARE(action->menu()->activeAction()->text(),
+                 QStringLiteral("Иван Петров  +7 916 123-45-67  мобильный"));
+        finished.clear();
+        QTest::keyClick(action->menu(), Qt::Key_Return);
+    } else {
+        QTest::keyClick(View()->focusProxy(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && picker->Edit()->hasFocus(), kTimeoutMs);
+        // The page took the focus away from the field as the picker opened.
+        QTRY_COMPARE(Run(QStringLiteral("document.activeElement.id")).toString(),
+                     QStringLiteral("trap"));
+        TypeInto(picker->Edit(), QStringLiteral("Иван"));
+        QTRY_COMPARE(picker->List()->count(), 1);
+        finished.clear();
+        QTest::keyClick(picker->Edit(), Qt::Key_Return);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kTimeoutMs);
     QCOMPARE(finished.last().value(0).toString(), QStringLiteral("moved"));
     QCOMPARE(Value("trap"), QString());
@@ -428,6 +455,7 @@ void WindowHostileFieldsTest::pickerTypesOnlyWhereTheUserChose() {
     QCOMPARE(picker->Notice(),
              QStringLiteral("Фокус перешёл на другое поле страницы, и ничего не вставлено. "
                             "Щёлкните в нужное поле и выберите снова."));
+    QTest::keyClick(picker->Edit(), Qt::Key_Escape);
     QCOMPARE(answerer_.errors, QStringList());
 }
 

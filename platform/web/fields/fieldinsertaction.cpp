@@ -36,6 +36,12 @@ const QString kRemember =
 constexpr int kNoteMs = 6000;
 constexpr int kSettleMs = 120;
 
+QString MovedNotice() {
+    return QStringLiteral(
+        "Фокус перешёл на другое поле страницы, и ничего не вставлено. Щёлкните в нужное поле "
+        "и выберите снова.");
+}
+
 // Menus read "&" as the mark of a shortcut letter.
 QString MenuText(QString caption) { return caption.replace(u'&', QStringLiteral("&&")); }
 
@@ -55,7 +61,10 @@ FieldInsertAction::FieldInsertAction(EngineView* view, FieldFiller* filler, cons
     view->addAction(this);
     view->AddEditableFieldAction(this);
     connect(this, &QAction::triggered, this, &FieldInsertAction::OpenPicker);
-    connect(menu_, &QMenu::aboutToShow, this, &FieldInsertAction::RefreshMenu);
+    // The menu's entries go into the field the menu was opened on, whatever the page focuses
+    // once the menu has the keyboard.
+    connect(view, &EngineView::contextMenuOpening, this, &FieldInsertAction::RememberMenuField);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { FillMenu(menu_token_); });
     connect(picker_, &FieldPicker::chosen, this,
             [this](const QString& key) { InsertInto(key, token_); });
     RefreshMenu();
@@ -63,18 +72,33 @@ FieldInsertAction::FieldInsertAction(EngineView* view, FieldFiller* filler, cons
 
 FieldInsertAction::~FieldInsertAction() { delete menu_; }
 
-void FieldInsertAction::RefreshMenu() {
+void FieldInsertAction::RefreshMenu() { FillMenu(0); }
+
+void FieldInsertAction::RememberMenuField() {
+    menu_token_ = 0;
+    QPointer<FieldInsertAction> self = this;
+    view_->page()->runJavaScript(
+        QStringLiteral("globalThis.velmoraFields ? velmoraFields.rememberMenu() : 0"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant& token) {
+            if (self) self->menu_token_ = token.toLongLong();
+        });
+}
+
+void FieldInsertAction::FillMenu(qint64 token) {
     menu_->clear();
     for (const FillerEntry& entry : filler_->MenuEntries()) {
         if (entry.separatorBefore && !menu_->isEmpty()) menu_->addSeparator();
         const QString key = entry.key;
         connect(menu_->addAction(MenuText(entry.caption)), &QAction::triggered, this,
-                [this, key] { Insert(key); });
+                [this, key, token] {
+                    token_ = 0;
+                    InsertInto(key, token);
+                });
     }
     if (!all_caption_.isEmpty()) {
         if (!menu_->isEmpty()) menu_->addSeparator();
         connect(menu_->addAction(MenuText(all_caption_)), &QAction::triggered, this,
-                &FieldInsertAction::OpenPicker);
+                [this, token] { OpenPickerFor(token); });
     }
     // A submenu without entries would open empty; the keys still open the picker.
     if (menu_->isEmpty()) menu_->addAction(QStringLiteral("Пока ничего нет"))->setEnabled(false);
@@ -132,11 +156,24 @@ void FieldInsertAction::ShowRefusal(const QRect& anchor, const QString& notice) 
     }
 }
 
-void FieldInsertAction::OpenPicker() {
+void FieldInsertAction::OpenPicker() { OpenPickerFor(0); }
+
+void FieldInsertAction::OpenPickerFor(qint64 token) {
     QPointer<FieldInsertAction> self = this;
+    const QString remember = token > 0
+                                 ? QStringLiteral(
+                                       "globalThis.velmoraFields ? velmoraFields.describeChosen(%1)"
+                                       " : null")
+                                       .arg(token)
+                                 : kRemember;
     view_->page()->runJavaScript(
-        kRemember, QWebEngineScript::ApplicationWorld, [self](const QVariant& described) {
+        remember, QWebEngineScript::ApplicationWorld, [self](const QVariant& described) {
             if (self.isNull()) return;
+            if (described.toMap().value(QStringLiteral("moved")).toBool()) {
+                self->ShowRefusal(self->anchor_, MovedNotice());
+                emit self->finished(QStringLiteral("moved"));
+                return;
+            }
             const PageField field = PageField::FromVariant(described);
             if (!field.IsField()) {
                 self->token_ = 0;
@@ -176,10 +213,7 @@ void FieldInsertAction::InsertInto(const QString& key, qint64 token) {
             if (self.isNull()) return;
             if (described.toMap().value(QStringLiteral("moved")).toBool()) {
                 // The page moved the focus to a field of its choice: nothing goes there.
-                self->ShowRefusal(self->anchor_,
-                                  QStringLiteral("Фокус перешёл на другое поле страницы, и "
-                                                 "ничего не вставлено. Щёлкните в нужное поле и "
-                                                 "выберите снова."));
+                self->ShowRefusal(self->anchor_, MovedNotice());
                 emit self->finished(QStringLiteral("moved"));
                 return;
             }

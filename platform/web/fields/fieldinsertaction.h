@@ -11,13 +11,13 @@
 //                      ───────────
 //                      Все контакты…             opens the picker (also the action's shortcut)
 //
-// The picker remembers the field that had the focus when it opened, and its choice goes into
-// that field only: when the page has moved the focus to another one meanwhile, nothing is
-// typed and the picker says so. A choice asks the page what the field is, asks the filler
-// for its text, and types that in; then it reads the field back, and when the filler finds
-// that the page made something else of it (CheckInserted), the insertion is undone and the
-// picker says why. When the filler refuses (a number the field would make another number
-// of), nothing is typed and the picker shows why; likewise when the text is longer than the
+// The picker remembers the field that had the focus when it opened (the context menu the
+// field it was opened on), and its choice goes into that field only: when the page has moved the
+// focus to another one meanwhile, nothing is typed and the picker says so. A choice asks the page
+// what the field is, asks the filler for its text, and types that in; then it reads the field back,
+// and when the filler finds that the page made something else of it (CheckInserted), the insertion
+// is undone and the picker says why. When the filler refuses (a number the field would make another
+// number of), nothing is typed and the picker shows why; likewise when the text is longer than the
 // field takes. Without a focused editable field, a note over the view says where to click.
 //
 // Needs the page script of InstallPageFields.
@@ -70,8 +70,11 @@ signals:
     void finished(const QString& outcome);
 
 private:
-    // token: the field the picker remembered; 0: the focused one.
+    // token: the field the picker or the context menu remembered; 0: the focused one.
     void InsertInto(const QString& key, qint64 token);
+    void OpenPickerFor(qint64 token);
+    void FillMenu(qint64 token);
+    void RememberMenuField();
     void TypeIn(const QString& key, const FillText& text, const PageField& field);
     void CheckField(const QString& key, const QRect& anchor, quint64 serial);
     void ShowRefusal(const QRect& anchor, const QString& notice);
@@ -84,7 +87,8 @@ private:
     FieldPicker* picker_;
     QMenu* menu_;
     QString all_caption_;
-    qint64 token_ = 0;
+    qint64 token_ = 0;        // the picker's field
+    qint64 menu_token_ = 0;   // the field the context menu was opened on
     quint64 insertions_ = 0;  // names each insertion for its read-back
     QRect anchor_;            // the remembered field's place
     QLabel* note_ = nullptr;

@@ -4,6 +4,7 @@
 //     autocomplete, the words before it, whether the page masks it, maxlength, value and
 //     place), so that the program can choose the text for it; with remember, that field is
 //     the one the program types into later (describeChosen), whatever the page focuses since;
+//     rememberMenu() does the same for the field the user opened the context menu on;
 //   - insert(text, replaceValue, afterPrefix, separate): types that text into the field as
 //     input (document.execCommand("insertText")), so that the page's masks and handlers see it
 //     as they see the user's typing; inserted() reads the field back, undo() and restore()
@@ -350,36 +351,72 @@
     // --- Typing in ----------------------------------------------------------------------------
 
     let pending = null;
-    let chosen = null;
-    let chosenToken = 0;
-    let last = null;  // {el, value}: the field typed into last, and what it held before
+    let last = null;  // {el, value, serial}: the field typed into last, and what it held before
+
+    // Fields the program was asked to remember (the picker's, the context menu's), by token.
+    const remembered = new Map();
+    let nextToken = 0;
+    function remember(el) {
+        const token = ++nextToken;
+        remembered.set(token, new WeakRef(el));
+        if (remembered.size > 16) remembered.delete(remembered.keys().next().value);
+        return token;
+    }
+
+    // The field the user opened the context menu on, as the engine told it to this world
+    // before the page's own listeners (which may move the focus once the menu is up).
+    let menuField = null;
+    function noteMenu(el) {
+        if (isTop) menuField = el ? new WeakRef(el) : null;
+    }
+    window.addEventListener('contextmenu', (event) => {
+        if (!event.isTrusted) return;
+        const el = editable(event.composedPath()[0] || event.target);
+        if (isTop) {
+            noteMenu(el);
+            return;
+        }
+        try {
+            window.top.velmoraFields.noteMenu(el);
+        } catch (e) {
+            // The top frame is of another origin: the program cannot reach this frame anyway.
+        }
+    }, true);
 
     const isFocused = (el) => el.isConnected && editable(deepActive(document, true)) === el;
 
     // The focused editable field's description, with its value; null without one. remember:
     // the field is the one describeChosen names later, by the token the description carries.
-    function describe(remember) {
+    function describe(remembering) {
         pending = null;
         const el = editable(deepActive(document, true));
         if (!el) return null;
         pending = el;
         const described = describeField(el, true);
-        if (remember) {
-            chosen = new WeakRef(el);
-            described.token = ++chosenToken;
-        }
+        if (remembering) described.token = remember(el);
         return described;
     }
 
-    // The field describe(true) remembered with token, described again, when it still has the
-    // focus; {moved: true} when another field has it (or none), null when it is gone.
+    // The token of the field the last context menu was opened on; 0 without one.
+    function rememberMenu() {
+        const el = menuField ? menuField.deref() : null;
+        menuField = null;
+        return el && el.isConnected ? remember(el) : 0;
+    }
+
+    // The field remembered by token, described again (with a token of its own, for a picker
+    // opened from the menu), when it still has the focus; {moved: true} when another field
+    // has it (or none), null when it is gone.
     function describeChosen(token) {
         pending = null;
-        const el = token === chosenToken && chosen ? chosen.deref() : null;
+        const ref = remembered.get(token);
+        const el = ref ? ref.deref() : null;
         if (!el || !el.isConnected) return null;
         if (!isFocused(el)) return {moved: true};
         pending = el;
-        return describeField(el, true);
+        const described = describeField(el, true);
+        described.token = token;
+        return described;
     }
 
     const isBlank = (c) => /\s/.test(c);
@@ -496,5 +533,6 @@
     }
 
     globalThis.velmoraFields =
-        Object.freeze({describe, describeChosen, insert, inserted, undo, restore, relay});
+        Object.freeze({describe, describeChosen, rememberMenu, noteMenu, insert, inserted,
+                                            undo, restore, relay});
 })();
