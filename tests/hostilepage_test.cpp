@@ -120,6 +120,8 @@ private slots:
     void windowClosesOverAPageBox_data();
     void windowClosesOverAPageBox();
     void popupShowsWhereItComesFrom();
+    void blankPopupWrittenByItsOpenerIsNeverShown_data();
+    void blankPopupWrittenByItsOpenerIsNeverShown();
     void badgeHostGivesNothingAway();
     void pageMayFetch_data();
     void pageMayFetch();
@@ -141,9 +143,7 @@ void HostilePageTest::initTestCase() {
     server_.setPage("/marker", Page("marker", "m"));
 }
 
-void HostilePageTest::cleanupTestCase() {
-    WebView::SetProfileStoragePath(QString());
-}
+void HostilePageTest::cleanupTestCase() { WebView::SetProfileStoragePath(QString()); }
 
 // --- Downloads -------------------------------------------------------------------------------
 
@@ -521,7 +521,7 @@ void HostilePageTest::windowClosesOverAPageBox() {
 
 void HostilePageTest::popupShowsWhereItComesFrom() {
     // The first press opens a window as large as can be, at the corner, titled like the
-    // program; the second a blank one that the opener titles so.
+    // program; the second a web page that turns itself into a blank page titled so.
     server_.setPage("/opener",
                     Page("0",
                          "<script>let presses = 0;"
@@ -529,8 +529,7 @@ void HostilePageTest::popupShowsWhereItComesFrom() {
                          "  if (++presses == 1) {"
                          "    open('/disguise', '', 'width=5000,height=5000,left=0,top=0');"
                          "  } else if (presses == 2) {"
-                         "    const w = open('', '', 'width=300,height=200');"
-                         "    w.document.title = 'Velmora'; }"
+                         "    open('/marker', '', 'width=300,height=200'); }"
                          "  document.title = presses; });</script>",
                          "style=\"margin:0;height:100vh\""));
     server_.setPage("/disguise",
@@ -568,12 +567,96 @@ void HostilePageTest::popupShowsWhereItComesFrom() {
         QVERIFY2(area.contains(popup->frameGeometry()), move);
     }
 
-    // A blank window has no host: its caption says so before the page's title.
+    // A blank page has no host: the caption names the site that opened the window, never
+    // "about:blank".
     QVERIFY(PressUntil(web.view(), [&] { return popups.count() == 2; }));
     auto* blank = popups.at(1).value(0).value<PopupWindow*>();
-    QTRY_COMPARE_WITH_TIMEOUT(blank->windowTitle(), QStringLiteral("about:blank — Velmora"),
+    QTRY_COMPARE_WITH_TIMEOUT(blank->page()->title(), QStringLiteral("marker"), kLoadTimeoutMs);
+    RunScript(blank->page(), QStringLiteral("location = 'about:blank';"));
+    QTRY_COMPARE_WITH_TIMEOUT(blank->page()->url(), QUrl(QStringLiteral("about:blank")),
                               kLoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RunScript(blank->page(), QStringLiteral("document.title = 'Velmora'; location.href"))
+                .toString() == QStringLiteral("about:blank"),
+        kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(blank->page()->title(), QStringLiteral("Velmora"), kLoadTimeoutMs);
     QCOMPARE(blank->addressLine()->text(), QStringLiteral("about:blank"));
+    QTRY_COMPARE_WITH_TIMEOUT(blank->windowTitle(),
+                              QStringLiteral("127.0.0.1:%1 — Velmora").arg(server_.port()),
+                              kLoadTimeoutMs);
+}
+
+void HostilePageTest::blankPopupWrittenByItsOpenerIsNeverShown_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("innerHTML") << QStringLiteral("w.document.body.innerHTML = '<h2>x</h2>';");
+    QTest::newRow("document.write") << QStringLiteral("w.document.write('<h2>x</h2>');");
+}
+
+void HostilePageTest::blankPopupWrittenByItsOpenerIsNeverShown() {
+    // Qt WebEngine 6.4 crashes the whole program when a shown pop-up's first document is written
+    // into by its opener.
+    QFETCH(QString, write);
+    server_.setPage("/writer",
+                    Page("0",
+                         "<script>let presses = 0;"
+                         "document.addEventListener('click', () => {"
+                         "  const w = window.open('', '_blank', 'width=400,height=300');"
+                         "  if (w) { " +
+                             write.toUtf8() +
+                             " }"
+                             "  document.title = (w ? 'wrote ' : 'refused ') + ++presses; });"
+                             "</script>",
+                         "style=\"margin:0;height:100vh\""));
+    WebView web;
+    web.resize(400, 300);
+    web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
+    QSignalSpy popups(&web, &WebView::popupOpened);
+    QVERIFY(LoadAndWait(web, server_.url("/writer")));
+    QVERIFY(PressUntil(web.view(), [&] { return web.view()->title().startsWith(u'w'); }));
+    // Time for the engine to draw what it was given.
+    QTest::qWait(1500);
+
+    QCOMPARE(web.view()->title(), QStringLiteral("wrote 1"));
+    QCOMPARE(RunScript(web.view()->page(), QStringLiteral("6 * 7")).toInt(), 42);
+    QCOMPARE(popups.count(), 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QVERIFY2(!(qobject_cast<PopupWindow*>(w) != nullptr && w->isVisible()),
+                 "a blank pop-up is shown");
+    }
+    // It waits unseen.
+    const QList<PopupWindow*> waiting = web.findChildren<PopupWindow*>();
+    QCOMPARE(waiting.size(), 1);
+    QVERIFY(!waiting.first()->Committed());
+
+    // The same from a pop-up, which shows (its page is a web page); the blank one it opens goes
+    // with it.
+    server_.setPage("/opens-writer",
+                    Page("0",
+                         "<script>let opened = false;"
+                         "document.addEventListener('click', () => { if (opened) return;"
+                         "  opened = true; open('/writer', '', 'width=400,height=300');"
+                         "  document.title = 'opened'; });</script>",
+                         "style=\"margin:0;height:100vh\""));
+    QVERIFY(LoadAndWait(web, server_.url("/opens-writer")));
+    QVERIFY(PressUntil(web.view(), [&] { return popups.count() == 1; }));
+    QPointer<PopupWindow> writer = popups.first().value(0).value<PopupWindow*>();
+    QTRY_VERIFY_WITH_TIMEOUT(writer->isVisible(), kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(writer->page()->title(), QStringLiteral("0"), kLoadTimeoutMs);
+    QVERIFY(QTest::qWaitForWindowExposed(writer));
+    QVERIFY(PressUntil(writer->view(), [&] { return writer->page()->title().startsWith(u'w'); }));
+    QTest::qWait(1500);
+    QCOMPARE(writer->page()->title(), QStringLiteral("wrote 1"));
+    QCOMPARE(popups.count(), 1);
+    QPointer<PopupWindow> blank;
+    for (PopupWindow* p : web.findChildren<PopupWindow*>()) {
+        if (p != writer && p != waiting.first()) blank = p;
+    }
+    QVERIFY(blank != nullptr);
+    QVERIFY(!blank->isVisible());
+    writer->close();
+    QTRY_VERIFY_WITH_TIMEOUT(writer.isNull(), kLoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(blank.isNull(), kLoadTimeoutMs);
 }
 
 // --- The SMS badge ---------------------------------------------------------------------------
