@@ -151,47 +151,71 @@ void HostilePageTest::downloadStaysInItsFolder_data() {
     QTest::addColumn<QByteArray>("disposition");
     QTest::addColumn<QString>("saved");      // empty: see the long names below
     QTest::addColumn<QString>("elsewhere");  // an absolute path that must not appear
+    QTest::addColumn<QString>("attribute");  // a link's download attribute names it instead
     const QString outside = QStringLiteral("/tmp/velmora-hostile-%1").arg(::getpid());
     QTest::newRow("up into the home folder")
         << QByteArray("attachment; filename=\"../.config/autostart/x.desktop\"")
-        << QStringLiteral("x.desktop") << QString();
-    QTest::newRow("absolute path")
-        << "attachment; filename=\"" + outside.toUtf8() + '"' << outside.mid(5) << outside;
+        << QStringLiteral("x.desktop") << QString() << QString();
+    QTest::newRow("absolute path") << "attachment; filename=\"" + outside.toUtf8() + '"'
+                                   << outside.mid(5) << outside << QString();
     QTest::newRow("backslashes") << QByteArray("attachment; filename=\"..\\\\..\\\\x\"")
-                                 << QStringLiteral("x") << QString();
+                                 << QStringLiteral("x") << QString() << QString();
     QTest::newRow("encoded slashes") << QByteArray("attachment; filename*=UTF-8''..%2F..%2Fy.txt")
-                                     << QStringLiteral("y.txt") << QString();
+                                     << QStringLiteral("y.txt") << QString() << QString();
     QTest::newRow("control characters")
         << QByteArray("attachment; filename*=UTF-8''a%01b%0Ac%1B%5B31mred.txt")
-        << QStringLiteral("abc[31mred.txt") << QString();
+        << QStringLiteral("abc[31mred.txt") << QString() << QString();
     QTest::newRow("direction turned round")
         << QByteArray("attachment; filename*=UTF-8''report%E2%80%AEtxt.exe")
-        << QStringLiteral("reporttxt.exe") << QString();
+        << QStringLiteral("reporttxt.exe") << QString() << QString();
     QTest::newRow("hidden file") << QByteArray("attachment; filename=\".profile\"")
-                                 << QStringLiteral("profile") << QString();
+                                 << QStringLiteral("profile") << QString() << QString();
     // 296 bytes of two-byte letters: cut on a letter, the extension kept.
     QTest::newRow("300 bytes of Cyrillic")
         << "attachment; filename*=UTF-8''" + Encoded(QString(146, u'д') + ".txt") << QString()
-        << QString();
+        << QString() << QString();
     // One byte in front: a cut at a byte count would fall inside a letter.
     QTest::newRow("cut between a letter's bytes")
         << "attachment; filename*=UTF-8''" + Encoded(u'a' + QString(150, u'д') + ".txt")
+        << QString() << QString() << QString();
+    // Hidden start-up files: dots and blanks stripped until neither leads, invisible characters
+    // dropped first.
+    QTest::newRow("dot, blank, dot") << QByteArray("attachment; filename=\". .xsessionrc\"")
+                                     << QStringLiteral("xsessionrc") << QString() << QString();
+    QTest::newRow("dot, blank, dot by the download attribute")
+        << QByteArray() << QStringLiteral("xsessionrc") << QString()
+        << QStringLiteral(". .xsessionrc");
+    QTest::newRow("zero-width space before the dot")
+        << QByteArray("attachment; filename*=UTF-8''%E2%80%8B.bashrc") << QStringLiteral("bashrc")
         << QString() << QString();
+    QTest::newRow("zero-width space by the download attribute")
+        << QByteArray() << QStringLiteral("bashrc") << QString() << QStringLiteral("\u200b.bashrc");
+    QTest::newRow("marks, blanks and dots in turn")
+        << QByteArray("attachment; filename*=UTF-8''%E2%80%8E%20.%E2%80%AE%20..pro%C2%ADfile")
+        << QStringLiteral("profile") << QString() << QString();
 }
 
 void HostilePageTest::downloadStaysInItsFolder() {
     QFETCH(QByteArray, disposition);
     QFETCH(QString, saved);
     QFETCH(QString, elsewhere);
+    QFETCH(QString, attribute);
     // root/downloads is the download folder; nothing may appear beside it.
     QTemporaryDir root;
     const QString downloads = root.filePath("downloads");
     const QString sibling = root.filePath("sibling");
     QVERIFY(QDir().mkpath(downloads) && QDir().mkpath(sibling));
     const QString path = QStringLiteral("/download-%1").arg(QTest::currentDataTag());
-    server_.setPage(
-        path, "hostile\n",
-        {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", disposition}});
+    TestHttpServer::Headers headers = {{"Content-Type", "application/octet-stream"}};
+    if (!disposition.isEmpty()) headers.append({"Content-Disposition", disposition});
+    server_.setPage(path, "hostile\n", headers);
+    // The link takes the name as the page's script gives it.
+    const QString link = path + QStringLiteral("-link");
+    server_.setPage(link, Page("link", "<a id='a' href='" + path.toUtf8() +
+                                           "'></a><script>"
+                                           "const a = document.getElementById('a');"
+                                           "a.download = '" +
+                                           attribute.toUtf8() + "'; a.click();</script>"));
 
     BoxAnswerer boxes;
     boxes.answers << QMessageBox::Yes;
@@ -200,7 +224,7 @@ void HostilePageTest::downloadStaysInItsFolder() {
              QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     web.profile()->setDownloadPath(downloads);
     QSignalSpy finished(&web, &WebView::downloadFinished);
-    web.Navigate(U16(server_.url(path).toString()));
+    web.Navigate(U16(server_.url(attribute.isEmpty() ? path : link).toString()));
     QVERIFY(finished.wait(kLoadTimeoutMs));
     QCOMPARE(finished.first().value(1).toBool(), true);
 
