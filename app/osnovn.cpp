@@ -209,11 +209,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::ShowStartNotice() {
-    // A window closed before the notice came up (a signal at start) says nothing.
-    if (!start_notice_due_ || !isVisible()) return;
+    if (!start_notice_due_) return;
     start_notice_due_ = false;
     for (const TableDocument* document :
          std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_}) {
+        // A window closed before a notice came up (a signal at start, also while the one before
+        // was open) says nothing more.
+        if (!isVisible()) return;
         if (document->Unread()) AskMessageBox(this, document->UnreadNotice());
     }
 }
@@ -258,6 +260,7 @@ void TMainForm::Button9Click() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     Guarded(this, [this] { FormClose(); })();
     event->accept();
+    emit closed();
 }
 
 }  // namespace velmora

@@ -120,6 +120,11 @@ public:
     // saved over it.
     bool TableUnread() const { return table_.Unread(); }
 
+signals:
+    // The window has closed, by whatever cause, and FormClose has run. The program ends here:
+    // a box that outlived the window must not keep it running.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
