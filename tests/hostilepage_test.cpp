@@ -117,6 +117,8 @@ private slots:
     void oneQuestionAtATime();
     void dialogFloodStopsAtTheUsersWord();
     void scriptDialogsAnswerInRussian();
+    void leaveQuestionTakesTheKeyboard_data();
+    void leaveQuestionTakesTheKeyboard();
     void windowClosesOverAPageBox_data();
     void windowClosesOverAPageBox();
     void popupShowsWhereItComesFrom();
@@ -450,6 +452,79 @@ void HostilePageTest::scriptDialogsAnswerInRussian() {
     QCOMPARE(web.view()->url(), server_.url("/ask"));
     QVERIFY(LoadAndWait(web, server_.url("/marker")));
     QCOMPARE(boxes.boxes.size(), 2);
+}
+
+void HostilePageTest::leaveQuestionTakesTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("Enter leaves, as the default says") << int(Qt::Key_Return) << false;
+}
+
+void HostilePageTest::leaveQuestionTakesTheKeyboard() {
+    // Run with no window manager (plain Xvfb): nobody but the program gives the box the keyboard.
+    QFETCH(int, key);
+    QFETCH(bool, stays);
+    server_.setPage("/leave", Page("leave",
+                                   "<script>addEventListener('beforeunload', e => {"
+                                   "  e.preventDefault(); e.returnValue = ''; });</script>",
+                                   "style=\"margin:0;height:100vh\""));
+    BoxAnswerer boxes;
+    boxes.showReal = [](const MessageBoxSpec& content) {
+        return content.text.startsWith(QStringLiteral("Покинуть страницу?"));
+    };
+    WebView web;
+    web.resize(300, 200);
+    web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
+    web.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&web));
+    QVERIFY(LoadAndWait(web, server_.url("/leave")));
+    // The engine asks only after the user has acted in the page.
+    QVERIFY(PressUntil(web.view(), [&] {
+        return RunScript(web.view()->page(),
+                         QStringLiteral("navigator.userActivation.hasBeenActive"))
+            .toBool();
+    }));
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                QApplication::focusWidget()->window() == &web);
+
+    // The box waits in a loop of its own inside the engine's call: what the test does with it,
+    // it does from a timer.
+    struct Seen {
+        bool active = false;
+        bool focusInBox = false;
+        bool answered = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QPointer<QMessageBox> box = ShownBox();
+        if (box.isNull()) return;
+        poll.stop();
+        seen.active = QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 5000);
+        QWidget* focus = QApplication::focusWidget();
+        seen.focusInBox = focus != nullptr && focus->window() == box;
+        // The key goes where the keyboard is.
+        QTest::keyClick(focus != nullptr ? focus : box.data(), Qt::Key(key));
+        seen.answered = QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 3000);
+        if (!seen.answered) box->done(QDialog::Rejected);  // not to hang the test
+    });
+    poll.start();
+    web.Navigate(U16(server_.url("/marker").toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && ShownBox() == nullptr, kLoadTimeoutMs);
+    QVERIFY(seen.active);
+    QVERIFY(seen.focusInBox);
+    QVERIFY(seen.answered);
+    if (stays) {
+        QTest::qWait(500);
+        QCOMPARE(web.view()->url(), server_.url("/leave"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(web.view()->url(), server_.url("/marker"), kLoadTimeoutMs);
+    }
+    // The keyboard is back in the page's window.
+    QTRY_COMPARE(QApplication::activeWindow(), &web);
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                QApplication::focusWidget()->window() == &web);
 }
 
 // --- The window and a page's open box --------------------------------------------------------
