@@ -457,6 +457,7 @@ void HostilePageTest::scriptDialogsAnswerInRussian() {
 void HostilePageTest::leaveQuestionTakesTheKeyboard_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("stays");
+    QTest::newRow("Escape stays") << int(Qt::Key_Escape) << true;
     QTest::newRow("Enter leaves, as the default says") << int(Qt::Key_Return) << false;
 }
 
