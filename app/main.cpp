@@ -54,7 +54,11 @@ int main(int argc, char** argv) {
     // folder, which starts as a copy of the shipped table.
     const velmora::ProgramFiles files = velmora::LocateProgramFiles();
     velmora::SeedUserTable(files);
-    velmora::TMainForm form(ToPath(files.dataDir), ToPath(files.tablePath));
+    // Where no copy could be made (the user's data folder cannot be created), the buttons are
+    // the shipped table's all the same.
+    velmora::TMainForm form(
+        ToPath(files.dataDir), ToPath(files.tablePath),
+        files.shippedTable.isEmpty() ? std::filesystem::path() : ToPath(files.shippedTable));
     velmora::CloseOnTerminationSignals(&form);
     // Every close ends the program, also one while a box is open (a signal during a start
     // notice): Qt's own quit after the last window waits for every window, and a box that is
