@@ -757,6 +757,27 @@ void HostilePageTest::blankPopupWrittenByItsOpenerIsNeverShown() {
     writer->close();
     QTRY_VERIFY_WITH_TIMEOUT(writer.isNull(), kLoadTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(blank.isNull(), kLoadTimeoutMs);
+
+    // Blank windows a page never fills keep no later pop-up out: the oldest makes room.
+    server_.setPage("/blanks",
+                    Page("0",
+                         "<script>let n = 0; document.addEventListener('click', () => {"
+                         "  ++n; open(n <= 4 ? '' : '/marker', '', 'width=300,height=200');"
+                         "  document.title = n; });</script>",
+                         "style=\"margin:0;height:100vh\""));
+    popups.clear();
+    QVERIFY(LoadAndWait(web, server_.url("/blanks")));
+    for (int n = 1; n <= 5; ++n) {
+        QVERIFY(PressUntil(web.view(), [&] { return web.view()->title().toInt() >= n; }));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(popups.count() >= 1, kLoadTimeoutMs);
+    int waitingNow = 0;
+    for (PopupWindow* p : web.findChildren<PopupWindow*>()) waitingNow += p->Waiting() ? 1 : 0;
+    QVERIFY2(waitingNow + popups.count() <= WebView::kMaxOpenPopups,
+             qPrintable(QStringLiteral("%1 waiting").arg(waitingNow)));
+    for (const QList<QVariant>& shown : popups) {
+        QCOMPARE(shown.value(0).value<PopupWindow*>()->page()->url(), server_.url("/marker"));
+    }
 }
 
 // --- The SMS badge ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 #include "platform/boxes/pagebox.h"
@@ -52,6 +53,14 @@ PopupWindow::PopupWindow(QWebEngineProfile* profile, WebPage::PopupFactory openP
     connect(page_, &QWebEnginePage::titleChanged, this, &PopupWindow::CheckCommitted);
     connect(page_, &QWebEnginePage::loadProgress, this, &PopupWindow::CheckCommitted);
     connect(page_, &QWebEnginePage::loadFinished, this, &PopupWindow::CheckCommitted);
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                const QString scheme = info.url().scheme();
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+                    (scheme == u"http" || scheme == u"https")) {
+                    navigating_ = true;
+                }
+            });
     ShowWhereFrom();
 }
 
@@ -126,9 +135,15 @@ void PopupWindow::ApplyRequestedGeometry(const QRect& geometry) {
          std::clamp(asked.y(), area.top(), area.top() + area.height() - h - frame.height()));
 }
 
+void PopupWindow::Discard() {
+    closed_ = true;
+    DeleteOutsidePageBoxes(this);
+}
+
 void PopupWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
+    closed_ = true;
     // A page's box may wait in the engine's call for this window's page: the page outlives it.
     DeleteOutsidePageBoxes(this);
 }

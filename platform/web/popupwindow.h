@@ -44,6 +44,13 @@ public:
     // Whether the page has committed a navigation to an http or https address (its history's
     // current entry is one); from then on it stays so.
     bool Committed() const { return committed_; }
+    // Waiting unseen for its first web page: neither committed nor closed.
+    bool Waiting() const { return !committed_ && !closed_; }
+    // Waiting with no web page even on its way: a blank window nobody sent anywhere.
+    bool Idle() const { return Waiting() && !navigating_; }
+    // Closes a window that was never shown: it goes without a close event (there is no window
+    // on screen to close).
+    void Discard();
 
     // What the caption starts with for a page at url: its host (with a port it names), or for
     // an address without a host its scheme's part ("about:blank", "data:").
@@ -70,6 +77,8 @@ private:
     WebPage* page_;
     QUrl opener_;
     bool committed_ = false;
+    bool closed_ = false;
+    bool navigating_ = false;  // a load of a web page has started in it
 };
 
 }  // namespace velmora

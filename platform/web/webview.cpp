@@ -142,12 +142,19 @@ QString WebView::DownloadNotice(const QString& path, bool ok) {
 }
 
 QWebEnginePage* WebView::OpenPopup(QWebEnginePage* opener) {
-    // A window waiting for its first page counts: the limit is on live pages, shown or not.
+    // A window waiting unseen for its first page counts: the limit is on live pages. When the
+    // limit is reached, the oldest blank one that nobody sent anywhere makes room, so that blank
+    // windows a page never fills keep no later page (of any site) from its pop-up.
     int open = 0;
-    for (const PopupWindow* popup : findChildren<PopupWindow*>(Qt::FindDirectChildrenOnly)) {
-        if (popup->isVisible() || !popup->Committed()) ++open;
+    QList<PopupWindow*> idle;
+    for (PopupWindow* popup : findChildren<PopupWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (popup->isVisible() || popup->Waiting()) ++open;
+        if (popup->Idle()) idle.append(popup);
     }
-    if (open >= kMaxOpenPopups) return nullptr;
+    if (open >= kMaxOpenPopups) {
+        if (idle.isEmpty()) return nullptr;
+        idle.first()->Discard();
+    }
     auto self = std::make_shared<QPointer<PopupWindow>>();
     auto* popup = new PopupWindow(
         profile_.get(), [this, self] { return OpenPopup(self->data()->page()); }, opener->url(),
@@ -160,7 +167,7 @@ QWebEnginePage* WebView::OpenPopup(QWebEnginePage* opener) {
         emit popupOpened(popup);
     });
     connect(opener, &QObject::destroyed, popup, [popup] {
-        if (!popup->Committed()) popup->deleteLater();
+        if (popup->Waiting()) popup->Discard();
     });
     return popup->page();
 }
