@@ -28,7 +28,8 @@ class WebPage;
 // script's pop-up window opens, in answer to a click only, in a PopupWindow sharing the
 // profile, at most kMaxOpenPopups at a time (shown or waiting for a page); it is shown only
 // once it has committed a navigation to a web page, and one that never does goes, unseen, with
-// the page that opened it. Downloads are saved to the profile's download
+// the page that opened it, or when a later pop-up needs the place of a blank one nobody sent
+// anywhere. Downloads are saved to the profile's download
 // path (the user's download folder, and only there) once the user agreed, and the user is told
 // where the file went (see downloadguard.h). Pages fetch nothing of the program's own
 // (requestguard.h). Images, video without a user gesture and sound are on. The main page's
