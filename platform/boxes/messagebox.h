@@ -14,8 +14,8 @@
 // Escape answers the default button, and so does a box closed any other way without a button
 // press, so that a box dismissed without reading it takes the safe answer. A box whose default
 // is not what Escape means names its own escape button (a page's question before leaving:
-// Enter leaves, as the default says, Escape and the box's close button stay); a box closed
-// without either (its window went) still takes the default.
+// Enter leaves, as the default says, Escape stays); a box closed without a key or a press (its
+// window went) still takes the default.
 
 #include <functional>
 #include <memory>
@@ -38,7 +38,7 @@ struct MessageBoxSpec {
     // The buttons and their captions, in the order given (an empty caption keeps Qt's own).
     std::vector<std::pair<QMessageBox::StandardButton, QString>> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    // What Escape and the box's close button press; NoButton: the default button.
+    // What Escape presses; NoButton: the default button.
     QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
     // Empty: the application's display name, or "Velmora" when it has none.
     QString caption;
