@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -70,6 +71,58 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
     }
 }
 
+// Ranks n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
+// keys that compare below k in full, so that equal keys share a rank. A key holds a piece of
+// its text's comparison form from some depth on (head), its run position (pos) and whether
+// more follows (Tail); keys are ordered by (head, Tail) first (any order among equal ones will
+// do), and only keys that agree there and go on are given their next pieces (Refill, which
+// takes the new depth), so each text is read a few times in all rather than at every
+// comparison of a quicksort.
+template <class Key, class Traits>
+void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
+    // The ranges being ranked, each inside the one below it; a range's groups before next are
+    // done. So the stack is as deep as a text is long in pieces, not as long as the groups.
+    struct Range {
+        size_t begin, end, depth, next;
+    };
+    std::vector<Range> todo{{0, n, 0, 0}};
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+    // The texts of a group lie anywhere: a batch of them is looked up before any is read, so
+    // that the lookups wait on memory together rather than one after another.
+    constexpr size_t kBatch = 32;
+    std::string_view texts[kBatch];
+    while (!todo.empty()) {
+        Range& range = todo.back();
+        size_t g = range.next;
+        while (g < range.end) {
+            size_t e = g + 1;
+            while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
+            if (e - g > 1 && Traits::Tail(keys[g])) break;
+            for (size_t k = g; k < e; ++k) rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+            g = e;
+        }
+        if (g == range.end) {
+            todo.pop_back();
+            continue;
+        }
+        size_t e = g + 1;
+        while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
+        const size_t depth = range.depth + traits.step;
+        range.next = e;
+        for (size_t k = g; k < e; k += kBatch) {
+            const size_t m = std::min(kBatch, e - k);
+            for (size_t b = 0; b < m; ++b) {
+                texts[b] = traits.Text(keys[k + b]);
+                __builtin_prefetch(texts[b].data());
+            }
+            for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], depth);
+        }
+        std::sort(keys + g, keys + e,
+                  [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+        todo.push_back({g, e, depth, g});  // range is not used after this
+    }
+}
+
 // Bytes [depth, depth + 8) of key as a big-endian word, zero-padded past its end.
 uint64_t WordAt(std::string_view key, size_t depth) {
     uint64_t word = 0;
@@ -86,6 +139,11 @@ int32_t GrowthStep(int32_t capacity) { return capacity > 8 ? 16 : capacity > 4 ?
 // Collating runs of at least this many texts are keyed from the byte tables when they can be:
 // below, the setting up costs more than it saves.
 constexpr int32_t kCompactRun = 64;
+
+// A sort of at least this many keys gives their room back when it is done, so that what
+// follows it (a run within it, the rows' moves) does not hold it too; the many short sorts of
+// a grid's rows keep theirs.
+constexpr size_t kReleaseKeys = size_t{1} << 16;
 
 // How many base digits fit in an unsigned word of type W, and base to that power.
 template <class W>
@@ -215,9 +273,24 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         if (used[p] != 0) symbol[p] = next_symbol++;
     // Primary symbols run to next_symbol - 1, secondary ones to secondaries + 2.
     const uint64_t base = std::max<uint64_t>(next_symbol, uint64_t{secondaries} + 3);
-    const auto [head_digits, head_power] = DigitsIn<uint64_t>(base);
-    const auto [rest_digits, rest_power] = DigitsIn<uint32_t>(base);
-    const uint64_t rest_scale = head_power / rest_power;  // base^(head_digits - rest_digits)
+    const int head_digits = DigitsIn<uint64_t>(base).first;
+    const int rest_digits = DigitsIn<uint32_t>(base).first;
+    // A key's symbols, into out.
+    const auto symbols_of = [&](std::string_view key, std::vector<uint16_t>& out) {
+        out.clear();
+        size_t last_secondary = 0;
+        for (size_t i = 0; i < key.size(); ++i) {
+            const auto b = static_cast<uint8_t>(key[i]);
+            out.push_back(symbol[bytes.primary[b]]);
+            if (bytes.secondary[b] != 0) last_secondary = i + 1;
+        }
+        if (last_secondary > 0) {
+            out.push_back(1);
+            for (size_t i = 0; i < last_secondary; ++i)
+                out.push_back(
+                    static_cast<uint16_t>(bytes.secondary[static_cast<uint8_t>(key[i])] + 2));
+        }
+    };
     const auto pack = [&](size_t from, int digits) {
         uint64_t word = 0;
         for (int d = 0; d < digits; ++d) {
@@ -227,92 +300,110 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         return word;
     };
 
-    // A tail names its block in the top 15 bits and its first word in the low 17; blocks grow
-    // from 4 KB to 1 MB, a tail longer than that taking a block of its own.
-    constexpr int kPosBits = 17;
-    constexpr size_t kMaxBlock = size_t{1} << kPosBits;
-    constexpr size_t kMaxBlocks = size_t{1} << (31 - kPosBits);
-    constexpr size_t kFirstBlock = 512;
     CompactKey* const keys = compact_keys_.Get(n);
-    size_t block = 0;
-    size_t used_words = 0;
-    bool started = false;
     const auto head_len = static_cast<size_t>(head_digits);
+    const size_t key_len = head_len + static_cast<size_t>(rest_digits);
+    // Symbols depth on into a key, with kTail when more follow.
+    const auto set_key = [&](CompactKey& k, size_t depth) {
+        k.head = pack(depth, head_digits);
+        k.rest = static_cast<uint32_t>(pack(depth + head_len, rest_digits));
+        k.index = (k.index & ~kTail) | (symbols_.size() > depth + key_len ? kTail : 0);
+    };
     for (size_t t = 0; t < n; ++t) {
         ask_ahead(t);
-        const int32_t index = index_at(t);
-        const std::string_view key = KeyText(text(index));
-        symbols_.clear();
-        size_t last_secondary = 0;
-        for (size_t i = 0; i < key.size(); ++i) {
-            const auto b = static_cast<uint8_t>(key[i]);
-            symbols_.push_back(symbol[bytes.primary[b]]);
-            if (bytes.secondary[b] != 0) last_secondary = i + 1;
-        }
-        if (last_secondary > 0) {
-            symbols_.push_back(1);
-            for (size_t i = 0; i < last_secondary; ++i)
-                symbols_.push_back(
-                    static_cast<uint16_t>(bytes.secondary[static_cast<uint8_t>(key[i])] + 2));
-        }
-        CompactKey& k = keys[t];
-        k.head = pack(0, head_digits);
-        if (symbols_.size() <= head_len + static_cast<size_t>(rest_digits)) {
-            k.rest = static_cast<uint32_t>(pack(head_len, rest_digits));
-            k.index = static_cast<uint32_t>(index);
-            continue;
-        }
-        // The words after head; one more, of padding only, when the last one is full.
-        const size_t need = (symbols_.size() - head_len) / head_len + 1;
-        if (!started || used_words + need > std::min(words_[block].size, kMaxBlock)) {
-            if (started) ++block;
-            if (block >= kMaxBlocks) return false;
-            const size_t grown =
-                block == 0 ? kFirstBlock : std::min(words_[block - 1].size * 2, kMaxBlock);
-            if (block >= words_.size()) words_.resize(block + 1);
-            if (words_[block].size < need) {
-                words_[block].data.reset();
-                words_[block].size = std::max(need, grown);
-                words_[block].data = std::make_unique_for_overwrite<uint64_t[]>(words_[block].size);
-            }
-            started = true;
-            used_words = 0;
-        }
-        uint64_t* const out = words_[block].data.get() + used_words;
-        for (size_t w = 0; w < need; ++w) out[w] = pack(head_len * (w + 1), head_digits);
-        k.rest = static_cast<uint32_t>(block << kPosBits | used_words);
-        k.index = static_cast<uint32_t>(index) | kTail;
-        used_words += need;
+        symbols_of(KeyText(text(index_at(t))), symbols_);
+        keys[t].index = static_cast<uint32_t>(t);
+        set_key(keys[t], 0);
     }
 
-    const WordBlock* const blocks = words_.data();
-    const auto words_of = [blocks](const CompactKey& k) {
-        constexpr uint32_t kPos = (uint32_t{1} << kPosBits) - 1;
-        return blocks[k.rest >> kPosBits].data.get() + (k.rest & kPos);
-    };
-    QuickSort(keys, 0, hi - lo, [&](const CompactKey& a, const CompactKey& b) {
-        if (a.head != b.head) return a.head < b.head ? -1 : 1;
-        if (((a.index | b.index) & kTail) == 0)
-            return a.rest == b.rest ? 0 : a.rest < b.rest ? -1 : 1;
-        // A key that fits ends where its rest, scaled to a word, ends in padding.
-        uint64_t a_rest = uint64_t{a.rest} * rest_scale;
-        uint64_t b_rest = uint64_t{b.rest} * rest_scale;
-        const uint64_t* x = (a.index & kTail) != 0 ? words_of(a) : &a_rest;
-        const uint64_t* y = (b.index & kTail) != 0 ? words_of(b) : &b_rest;
-        for (;; ++x, ++y) {
-            if (*x != *y) return *x < *y ? -1 : 1;
-            if (*x % base == 0) return 0;  // both end in this word
+    // Digits pack in order, so keys compare as their symbol sequences do, a sequence that
+    // begins another coming first (every symbol is above the padding 0).
+    struct Traits {
+        size_t step;
+        decltype(set_key)& set;
+        decltype(symbols_of)& symbols;
+        decltype(index_at)& at;
+        KeySorter& sorter;
+        const TextSource& source;
+        static bool Less(const CompactKey& a, const CompactKey& b) {
+            if (a.head != b.head) return a.head < b.head;
+            if (a.rest != b.rest) return a.rest < b.rest;
+            return (a.index & kTail) < (b.index & kTail);
         }
-    });
-
-    // The tails of a large run go before the order is made.
-    if (words_.size() > 1) words_.resize(1);
+        static bool Tail(const CompactKey& k) { return (k.index & kTail) != 0; }
+        static uint32_t Pos(const CompactKey& k) { return k.index & ~kTail; }
+        std::string_view Text(const CompactKey& k) const {
+            return sorter.KeyText(source(at(Pos(k))));
+        }
+        void Refill(CompactKey& k, std::string_view key, size_t depth) {
+            symbols(key, sorter.symbols_);
+            set(k, depth);
+        }
+    } traits{key_len, set_key, symbols_of, index_at, *this, text};
+    uint32_t* const ranks = ranks_.Get(n);
+    RankKeys(keys, n, ranks, traits);
+    if (n >= kReleaseKeys) compact_keys_.Release();
     if (fresh) {
         order_.resize(static_cast<size_t>(hi) + 1);
         for (int32_t k = 0; k < lo; ++k) order_[static_cast<size_t>(k)] = k;
     }
-    for (size_t t = 0; t < n; ++t)
-        order_[static_cast<size_t>(lo) + t] = static_cast<int32_t>(keys[t].index & ~kTail);
+    SortByRanks(lo, n, index_at);
+    return true;
+}
+
+template <class IndexAt>
+void KeySorter::SortByRanks(int32_t lo, size_t n, const IndexAt& index_at) {
+    // The list's quicksort on the ranks compares as it would on the keys: the same order, to
+    // the order of equal keys.
+    RankKey* const keys = rank_keys_.Get(n);
+    const uint32_t* const ranks = ranks_.data.get();
+    for (size_t t = 0; t < n; ++t) keys[t] = {ranks[t], index_at(t)};
+    if (n >= kReleaseKeys) ranks_.Release();
+    QuickSort(keys, 0, static_cast<int32_t>(n - 1), [](const RankKey& a, const RankKey& b) {
+        return a.rank == b.rank ? 0 : a.rank < b.rank ? -1 : 1;
+    });
+    for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(lo) + t] = keys[t].index;
+    if (n >= kReleaseKeys) rank_keys_.Release();
+}
+
+bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
+    const auto n = static_cast<size_t>(hi - lo) + 1;
+    const auto index_at = [&](size_t t) { return order_[static_cast<size_t>(lo) + t]; };
+    // Eight bytes a key, depth bytes on, zero-padded, and kTail when the text goes on after
+    // them. Two texts that agree in their last eight and end there are the same text unless
+    // one holds a zero byte: such a run is left to the whole keys.
+    ByteKey* const keys = byte_keys_.Get(n);
+    const auto set_key = [](ByteKey& k, std::string_view key, size_t depth) {
+        const uint64_t head = WordAt(key, depth);
+        k.high = static_cast<uint32_t>(head >> 32);
+        k.low = static_cast<uint32_t>(head);
+        k.index = (k.index & ~kTail) | (key.size() > depth + 8 ? kTail : 0);
+    };
+    for (size_t t = 0; t < n; ++t) {
+        const std::string_view key = KeyText(text(index_at(t)));
+        if (key.find('\0') != std::string_view::npos) return false;
+        keys[t].index = static_cast<uint32_t>(t);
+        set_key(keys[t], key, 0);
+    }
+    struct Traits {
+        size_t step;
+        decltype(set_key)& set;
+        decltype(index_at)& at;
+        const KeySorter& sorter;
+        const TextSource& source;
+        static bool Less(const ByteKey& a, const ByteKey& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            return (a.index & kTail) < (b.index & kTail);
+        }
+        static bool Tail(const ByteKey& k) { return (k.index & kTail) != 0; }
+        static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
+        std::string_view Text(const ByteKey& k) const { return sorter.KeyText(source(at(Pos(k)))); }
+        void Refill(ByteKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+    } traits{8, set_key, index_at, *this, text};
+    RankKeys(keys, n, ranks_.Get(n), traits);
+    if (n >= kReleaseKeys) byte_keys_.Release();
+    SortByRanks(lo, n, index_at);
     return true;
 }
 
@@ -323,6 +414,7 @@ void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool col
         return;
     if (collate && SortCollatedRun(text, lo, hi)) return;
     const auto n = static_cast<size_t>(hi - lo) + 1;
+    if (!collate && SortByteRun(text, lo, hi)) return;
     TextKey* const text_keys = text_keys_.Get(n);
     const auto set_key = [](TextKey& k, std::string_view bytes) {
         k.words[0] = WordAt(bytes, 0);
@@ -391,21 +483,28 @@ std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSou
 
     const auto n = static_cast<size_t>(count - from);
     NumKey* const num_keys = num_keys_.Get(n);
+    const auto value = [](const NumKey& k) {
+        return std::bit_cast<double>(uint64_t{k.high} << 32 | k.low);
+    };
     for (size_t t = 0; t < n; ++t) {
         const auto index = static_cast<int32_t>(from + static_cast<int32_t>(t));
-        num_keys[t] = {NumericValue(KeyText(text(index))), index};
+        const auto bits = std::bit_cast<uint64_t>(NumericValue(KeyText(text(index))));
+        num_keys[t] = {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), index};
     }
-    QuickSort(num_keys, 0, last - from, [](const NumKey& a, const NumKey& b) {
-        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    QuickSort(num_keys, 0, last - from, [&value](const NumKey& a, const NumKey& b) {
+        const double x = value(a);
+        const double y = value(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
     });
     for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(from) + t] = num_keys[t].index;
 
     // The zero run: keys whose value is 0, texts that are no number among them, in text order.
     size_t i = 0;
-    while (i < n && num_keys[i].value != 0.0) ++i;
-    if (i == n) return order_;
+    while (i < n && value(num_keys[i]) != 0.0) ++i;
     size_t j = i;
-    while (j + 1 < n && num_keys[j + 1].value == 0.0) ++j;
+    while (j + 1 < n && value(num_keys[j + 1]) == 0.0) ++j;
+    if (n >= kReleaseKeys) num_keys_.Release();
+    if (i == n) return order_;
     if (j > i)
         SortRun(text, from + static_cast<int32_t>(i), from + static_cast<int32_t>(j), true, true);
     return order_;
