@@ -573,10 +573,17 @@ void BM_RealSave(benchmark::State& state) {
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
 }
 
+// The durable floor writes a new file each time, as a save does (its temporary), rather than
+// truncating the last one, whose blocks the file system would first have to give back.
 void BM_RealRawSave(benchmark::State& state) {
     const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
     const fs::path out = BenchDir() / "out-real-raw.fdf";
-    for (auto _ : state) RawSave(d.bytes, out);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::unlink(out.c_str());
+        state.ResumeTiming();
+        RawSave(d.bytes, out);
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
 }
 

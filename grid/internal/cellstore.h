@@ -242,6 +242,16 @@ public:
     public:
         RowView() = default;
         bool Empty() const { return cells_ == nullptr || cells_->Empty(); }
+        // The cells of columns 0..n-1 when the row stores no cell past them (n being the
+        // dense part's size): then they are the whole row. Otherwise nullptr.
+        const internal::Cell* OnlyDense(size_t& n) const {
+            n = 0;
+            if (cells_ == nullptr) return nullptr;
+            const RowCells::FarCells* far = cells_->far();
+            if (far != nullptr && !far->empty()) return nullptr;
+            n = cells_->dense().size();
+            return cells_->dense().data();
+        }
         // The cell, or nullptr when the row stores nothing there (an empty cell may still
         // come back for a column inside the dense part).
         const internal::Cell* At(int64_t col) const;
