@@ -20,8 +20,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "app/contacts/contactbook.h"
-#include "app/contactspage.h"
+#include "app/contactspage/contactspage.h"
+#include "contacts/contactbook.h"
 #include "windowtest.h"
 
 using namespace velmora::windowtest;

@@ -1,0 +1,68 @@
+#pragma once
+
+// TextsDocument: the message texts of the "Контакты" page (templates, the recent texts and the
+// switch "Запоминать набранные тексты"; contacts/messagetexts.h) and their file, texts.fdf,
+// beside dat.fdf. The file follows the rules of every table file (app/files/tabledocument.h) and is
+// written with mode 0600. Every change goes through the document, which says so with
+// textsChanged(), so that the page and the pickers show what it holds:
+//
+//   TextsDocument texts(folder / "texts.fdf");
+//   texts.Load();
+//   texts.Remember(u"Буду в семь");     // textsChanged(); the text heads Texts().Recent()
+//   texts.ClearRecent(window);          // empties the list and rewrites the file at once
+
+#include <QObject>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/files/tabledocument.h"
+#include "contacts/messagetexts.h"
+
+namespace velmora {
+
+class TextsDocument : public QObject, public TableDocument {
+    Q_OBJECT
+
+public:
+    static constexpr char kFileName[] = "texts.fdf";
+
+    explicit TextsDocument(std::filesystem::path path, QObject* parent = nullptr);
+    ~TextsDocument() override;
+
+    const MessageTexts& Texts() const { return texts_; }
+
+    // --- Edits: MessageTexts' operations of the same name; each that changed something emits
+    // textsChanged().
+    std::u16string AddTemplate(std::u16string_view text);
+    std::u16string ChangeTemplate(size_t index, std::u16string_view text);
+    void DeleteTemplate(size_t index);
+    bool MoveTemplateUp(size_t index);
+    bool MoveTemplateDown(size_t index);
+    bool Remember(std::u16string_view text);
+    void SetRemembering(bool on);
+    // Empties the recent list and, since the user wants those texts gone, rewrites the file at
+    // once under the file's rules (boxes go to parent).
+    SaveResult ClearRecent(QWidget* parent);
+
+signals:
+    void textsChanged();
+
+protected:
+    TableRead ReadTable(const std::filesystem::path& path) override;
+    bool WriteTable(const std::filesystem::path& path, std::error_code& error) override;
+    uint64_t TableRevision() const override { return texts_.Revision(); }
+
+private:
+    // Emits textsChanged() when the texts changed since revision.
+    void Announce(uint64_t revision);
+
+    MessageTexts texts_;
+};
+
+// How the boxes name the texts: "Файл текстов сообщений «…»".
+TableNames TextsTableNames();
+
+}  // namespace velmora
