@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -264,7 +265,7 @@ bool AppendDenseRow(AtomicFileWriter& out, internal::CellStore::RowView row, int
     }
     // The empty cells after the last stored one; the separator after the last cell goes.
     std::memset(at, sep, static_cast<size_t>(cols) - n);
-    at += static_cast<size_t>(cols) - n - 1;
+    at += static_cast<ptrdiff_t>(cols) - static_cast<ptrdiff_t>(n) - 1;
     at[0] = '\r';
     at[1] = '\n';
     out.Advance(static_cast<size_t>(at + 2 - start));
