@@ -87,8 +87,9 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
     };
     std::vector<Range> todo{{0, n, 0, 0}};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-    // The texts of a group lie anywhere: a batch of them is looked up before any is read, so
-    // that the lookups wait on memory together rather than one after another.
+    // The texts of a group lie anywhere: a batch of them is looked up before any is read, in
+    // steps (the source's hints, then the texts), so that the lookups wait on memory together
+    // rather than one after another.
     constexpr size_t kBatch = 32;
     std::string_view texts[kBatch];
     while (!todo.empty()) {
@@ -111,6 +112,10 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
         range.next = e;
         for (size_t k = g; k < e; k += kBatch) {
             const size_t m = std::min(kBatch, e - k);
+            if (traits.source.hint != nullptr) {
+                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], false);
+                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], true);
+            }
             for (size_t b = 0; b < m; ++b) {
                 texts[b] = traits.Text(keys[k + b]);
                 __builtin_prefetch(texts[b].data());
@@ -275,45 +280,44 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     const uint64_t base = std::max<uint64_t>(next_symbol, uint64_t{secondaries} + 3);
     const int head_digits = DigitsIn<uint64_t>(base).first;
     const int rest_digits = DigitsIn<uint32_t>(base).first;
-    // A key's symbols, into out.
-    const auto symbols_of = [&](std::string_view key, std::vector<uint16_t>& out) {
-        out.clear();
-        size_t last_secondary = 0;
-        for (size_t i = 0; i < key.size(); ++i) {
-            const auto b = static_cast<uint8_t>(key[i]);
-            out.push_back(symbol[bytes.primary[b]]);
-            if (bytes.secondary[b] != 0) last_secondary = i + 1;
-        }
-        if (last_secondary > 0) {
-            out.push_back(1);
-            for (size_t i = 0; i < last_secondary; ++i)
-                out.push_back(
-                    static_cast<uint16_t>(bytes.secondary[static_cast<uint8_t>(key[i])] + 2));
-        }
-    };
-    const auto pack = [&](size_t from, int digits) {
-        uint64_t word = 0;
-        for (int d = 0; d < digits; ++d) {
-            const size_t at = from + static_cast<size_t>(d);
-            word = word * base + (at < symbols_.size() ? symbols_[at] : 0);
-        }
-        return word;
-    };
-
     CompactKey* const keys = compact_keys_.Get(n);
     const auto head_len = static_cast<size_t>(head_digits);
     const size_t key_len = head_len + static_cast<size_t>(rest_digits);
-    // Symbols depth on into a key, with kTail when more follow.
-    const auto set_key = [&](CompactKey& k, size_t depth) {
-        k.head = pack(depth, head_digits);
-        k.rest = static_cast<uint32_t>(pack(depth + head_len, rest_digits));
-        k.index = (k.index & ~kTail) | (symbols_.size() > depth + key_len ? kTail : 0);
+    // A key's symbols from depth on into k, worked out from its text without the others: the
+    // text's primary symbols, then, when a byte has marks, a 1 and the marks up to the last
+    // such byte; kTail when more follow.
+    const auto set_key = [&](CompactKey& k, std::string_view key, size_t depth) {
+        const auto* t = reinterpret_cast<const uint8_t*>(key.data());
+        const size_t len = key.size();
+        // The last byte with marks is looked for only when the window reaches past the text.
+        size_t marks = 0;
+        if (depth + key_len >= len) {
+            for (size_t i = len; i > 0; --i) {
+                if (bytes.secondary[t[i - 1]] != 0) {
+                    marks = i;
+                    break;
+                }
+            }
+        }
+        const size_t size = len + (marks > 0 ? marks + 1 : 0);
+        const auto at = [&](size_t p) -> uint64_t {
+            if (p < len) return symbol[bytes.primary[t[p]]];
+            if (p >= size) return 0;
+            if (p == len) return 1;
+            return uint64_t{bytes.secondary[t[p - len - 1]]} + 2;
+        };
+        uint64_t head = 0;
+        for (size_t d = 0; d < head_len; ++d) head = head * base + at(depth + d);
+        uint64_t rest = 0;
+        for (size_t d = head_len; d < key_len; ++d) rest = rest * base + at(depth + d);
+        k.head = head;
+        k.rest = static_cast<uint32_t>(rest);
+        k.index = (k.index & ~kTail) | (size > depth + key_len ? kTail : 0);
     };
     for (size_t t = 0; t < n; ++t) {
         ask_ahead(t);
-        symbols_of(KeyText(text(index_at(t))), symbols_);
         keys[t].index = static_cast<uint32_t>(t);
-        set_key(keys[t], 0);
+        set_key(keys[t], KeyText(text(index_at(t))), 0);
     }
 
     // Digits pack in order, so keys compare as their symbol sequences do, a sequence that
@@ -321,9 +325,8 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     struct Traits {
         size_t step;
         decltype(set_key)& set;
-        decltype(symbols_of)& symbols;
         decltype(index_at)& at;
-        KeySorter& sorter;
+        const KeySorter& sorter;
         const TextSource& source;
         static bool Less(const CompactKey& a, const CompactKey& b) {
             if (a.head != b.head) return a.head < b.head;
@@ -335,11 +338,11 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         std::string_view Text(const CompactKey& k) const {
             return sorter.KeyText(source(at(Pos(k))));
         }
-        void Refill(CompactKey& k, std::string_view key, size_t depth) {
-            symbols(key, sorter.symbols_);
-            set(k, depth);
+        void Refill(CompactKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+        void Hint(const CompactKey& k, bool near) const {
+            source.hint(source.hint_context, at(Pos(k)), near);
         }
-    } traits{key_len, set_key, symbols_of, index_at, *this, text};
+    } traits{key_len, set_key, index_at, *this, text};
     uint32_t* const ranks = ranks_.Get(n);
     RankKeys(keys, n, ranks, traits);
     if (n >= kReleaseKeys) compact_keys_.Release();
@@ -400,6 +403,9 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
         static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
         std::string_view Text(const ByteKey& k) const { return sorter.KeyText(source(at(Pos(k)))); }
         void Refill(ByteKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+        void Hint(const ByteKey& k, bool near) const {
+            source.hint(source.hint_context, at(Pos(k)), near);
+        }
     } traits{8, set_key, index_at, *this, text};
     RankKeys(keys, n, ranks_.Get(n), traits);
     if (n >= kReleaseKeys) byte_keys_.Release();

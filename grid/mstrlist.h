@@ -302,9 +302,8 @@ private:
     Buffer<CollKey> coll_keys_;
     Buffer<CompactKey> compact_keys_;
     std::vector<TailBlock> tails_;
-    std::vector<uint16_t> symbols_;  // one key's symbols
-    std::string key_;                // one ICU sort key
-    std::string arena_;              // the ICU sort keys of one run, back to back (on whole keys)
+    std::string key_;    // one ICU sort key
+    std::string arena_;  // the ICU sort keys of one run, back to back (on whole keys)
 };
 
 }  // namespace velmora
