@@ -84,8 +84,9 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
     // done. So the stack is as deep as a text is long in pieces, not as long as the groups.
     struct Range {
         size_t begin, end, depth, next;
+        bool checked;  // whether its texts were compared whole (see below)
     };
-    std::vector<Range> todo{{0, n, 0, 0}};
+    std::vector<Range> todo{{0, n, 0, 0, false}};
     std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
     // The texts of a group lie anywhere: a batch of them is looked up before any is read, in
     // steps (the source's hints, then the texts), so that the lookups wait on memory together
@@ -110,6 +111,27 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
         while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
         const size_t depth = range.depth + traits.step;
         range.next = e;
+        // A range that a refill left whole may be one text many times over (a long text in
+        // every row), which would take a refill for each piece of it: its texts are compared
+        // with the first one whole, once.
+        const bool whole = range.depth > 0 && g == range.begin && e == range.end;
+        if (whole && !range.checked) {
+            const std::string_view first = traits.Text(keys[g]);
+            bool same = true;
+            for (size_t k = g + 1; k < e && same; k += kBatch) {
+                const size_t m = std::min(kBatch, e - k);
+                for (size_t b = 0; b < m; ++b) {
+                    texts[b] = traits.Text(keys[k + b]);
+                    __builtin_prefetch(texts[b].data());
+                }
+                for (size_t b = 0; b < m && same; ++b) same = traits.Same(texts[b], first);
+            }
+            if (same) {
+                for (size_t k = g; k < e; ++k)
+                    rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+                continue;
+            }
+        }
         for (size_t k = g; k < e; k += kBatch) {
             const size_t m = std::min(kBatch, e - k);
             if (traits.source.hint != nullptr) {
@@ -124,7 +146,7 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
         }
         std::sort(keys + g, keys + e,
                   [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-        todo.push_back({g, e, depth, g});  // range is not used after this
+        todo.push_back({g, e, depth, g, whole});  // range is not used after this
     }
 }
 
@@ -141,8 +163,8 @@ uint64_t WordAt(std::string_view key, size_t depth) {
 
 int32_t GrowthStep(int32_t capacity) { return capacity > 8 ? 16 : capacity > 4 ? 8 : 4; }
 
-// Collating runs of at least this many texts are keyed from the byte tables when they can be:
-// below, the setting up costs more than it saves.
+// Collating runs of at least this many texts are keyed from the byte tables when they can be,
+// and byte-wise runs ranked (SortByteRun): below, the setting up costs more than it saves.
 constexpr int32_t kCompactRun = 64;
 
 // A sort of at least this many keys gives their room back when it is done, so that what
@@ -328,6 +350,7 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         decltype(index_at)& at;
         const KeySorter& sorter;
         const TextSource& source;
+        const internal::SortBytes& bytes;
         static bool Less(const CompactKey& a, const CompactKey& b) {
             if (a.head != b.head) return a.head < b.head;
             if (a.rest != b.rest) return a.rest < b.rest;
@@ -339,10 +362,22 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
             return sorter.KeyText(source(at(Pos(k))));
         }
         void Refill(CompactKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+        // Whether two key texts have the same symbols.
+        bool Same(std::string_view a, std::string_view b) const {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); ++i) {
+                const auto x = static_cast<uint8_t>(a[i]);
+                const auto y = static_cast<uint8_t>(b[i]);
+                if (bytes.primary[x] != bytes.primary[y] ||
+                    bytes.secondary[x] != bytes.secondary[y])
+                    return false;
+            }
+            return true;
+        }
         void Hint(const CompactKey& k, bool near) const {
             source.hint(source.hint_context, at(Pos(k)), near);
         }
-    } traits{key_len, set_key, index_at, *this, text};
+    } traits{key_len, set_key, index_at, *this, text, bytes};
     uint32_t* const ranks = ranks_.Get(n);
     RankKeys(keys, n, ranks, traits);
     if (n >= kReleaseKeys) compact_keys_.Release();
@@ -403,6 +438,7 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
         static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
         std::string_view Text(const ByteKey& k) const { return sorter.KeyText(source(at(Pos(k)))); }
         void Refill(ByteKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+        static bool Same(std::string_view a, std::string_view b) { return a == b; }
         void Hint(const ByteKey& k, bool near) const {
             source.hint(source.hint_context, at(Pos(k)), near);
         }
@@ -420,7 +456,7 @@ void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool col
         return;
     if (collate && SortCollatedRun(text, lo, hi)) return;
     const auto n = static_cast<size_t>(hi - lo) + 1;
-    if (!collate && SortByteRun(text, lo, hi)) return;
+    if (!collate && hi - lo + 1 >= kCompactRun && SortByteRun(text, lo, hi)) return;
     TextKey* const text_keys = text_keys_.Get(n);
     const auto set_key = [](TextKey& k, std::string_view bytes) {
         k.words[0] = WordAt(bytes, 0);
