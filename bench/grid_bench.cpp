@@ -13,9 +13,9 @@
 // SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
 // grid's. The Real benchmarks run on GenerateRealTable's rows, which look like users' tables:
 // RealLoad beside RealFloorLoad, RealSave beside RealRawSave, and RealSortPeak under each key
-// type. Destroy times the destruction of a loaded grid (judged against Load), WideSparseLoad
-// loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak heap per byte of
-// file).
+// type (on the operator table too). Destroy times the destruction of a loaded grid (judged against
+// Load), WideSparseLoad loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak
+// heap per byte of file).
 //
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
 //
@@ -587,15 +587,17 @@ void BM_RealRawSave(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
 }
 
-// SortCompleteRows on a freshly loaded grid of GenerateRealTable's rows, as BM_SortPeak, under
-// each key type: soString and soStringCaseSensitive on column 0, soNumeric on column 2.
-// Arguments: key type, rows, 1 for the table as generated or 0 for it with every ё made е.
+// SortCompleteRows on a freshly loaded grid, as BM_SortPeak, under each key type: soString and
+// soStringCaseSensitive on column 0, soNumeric on the column of numbers (2 of the real table, 1
+// of the operator table). Arguments: key type, rows, table (0 GenerateRealTable's, 1 the same
+// with every ё made е, 2 GenerateTable's).
 void BM_RealSortPeak(benchmark::State& state) {
     SetCollationLocale("ru_RU");
     const auto type = static_cast<TMSortType>(state.range(0));
-    const Data& d = DataFor(static_cast<int32_t>(state.range(1)),
-                            state.range(2) != 0 ? Table::kReal : Table::kRealNoYo);
-    const int32_t col = type == soNumeric ? 2 : 0;
+    static constexpr Table kTables[] = {Table::kReal, Table::kRealNoYo, Table::kOperator};
+    const Table table = kTables[state.range(2)];
+    const Data& d = DataFor(static_cast<int32_t>(state.range(1)), table);
+    const int32_t col = type != soNumeric ? 0 : table == Table::kOperator ? 1 : 2;
     const auto load = [&] {
         auto g = std::make_unique<TmStrGrid>();
         g->LoadFromFile(d.file, "|");
@@ -805,9 +807,9 @@ BENCHMARK(BM_RealFloorLoad)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSave)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealRawSave)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSortPeak)
-    ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {100000, 1000000}, {1}})
-    ->Args({soString, 1000000, 0})
-    ->ArgNames({"type", "rows", "yo"})
+    ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {100000, 1000000}, {0, 2}})
+    ->Args({soString, 1000000, 1})
+    ->ArgNames({"type", "rows", "table"})
     ->Unit(benchmark::kMillisecond);
 
 // The large-table runs, on demand only.
@@ -837,8 +839,8 @@ void RegisterHuge() {
           std::pair{"BM_RealSave", &BM_RealSave}, std::pair{"BM_RealRawSave", &BM_RealRawSave}})
         benchmark::RegisterBenchmark(name, fn)->Arg(kHuge)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RealSortPeak", BM_RealSortPeak)
-        ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {kHuge}, {1}})
-        ->ArgNames({"type", "rows", "yo"})
+        ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {kHuge}, {0}})
+        ->ArgNames({"type", "rows", "table"})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     if (const char* mb = std::getenv("VELMORA_BENCH_FRAGMENT_MB"))
