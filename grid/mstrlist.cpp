@@ -164,7 +164,7 @@ uint64_t WordAt(std::string_view key, size_t depth) {
 int32_t GrowthStep(int32_t capacity) { return capacity > 8 ? 16 : capacity > 4 ? 8 : 4; }
 
 // Collating runs of at least this many texts are keyed from the byte tables when they can be,
-// and byte-wise runs ranked (SortByteRun): below, the setting up costs more than it saves.
+// and byte-wise sorts ranked (SortByteRun): below, the setting up costs more than it saves.
 constexpr int32_t kCompactRun = 64;
 
 // A sort of at least this many keys gives their room back when it is done, so that what
@@ -406,16 +406,17 @@ void KeySorter::SortByRanks(int32_t lo, size_t n, const IndexAt& index_at) {
 
 bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
     const auto n = static_cast<size_t>(hi - lo) + 1;
-    const auto index_at = [&](size_t t) { return order_[static_cast<size_t>(lo) + t]; };
-    // Eight bytes a key, depth bytes on, zero-padded, and kTail when the text goes on after
-    // them. Two texts that agree in their last eight and end there are the same text unless
+    const auto index_at = [lo](size_t t) { return lo + static_cast<int32_t>(t); };
+    // Twelve bytes a key, depth bytes on, zero-padded, and kTail when the text goes on after
+    // them. Two texts that agree in their last twelve and end there are the same text unless
     // one holds a zero byte: such a run is left to the whole keys.
     ByteKey* const keys = byte_keys_.Get(n);
     const auto set_key = [](ByteKey& k, std::string_view key, size_t depth) {
         const uint64_t head = WordAt(key, depth);
-        k.high = static_cast<uint32_t>(head >> 32);
-        k.low = static_cast<uint32_t>(head);
-        k.index = (k.index & ~kTail) | (key.size() > depth + 8 ? kTail : 0);
+        k.words[0] = static_cast<uint32_t>(head >> 32);
+        k.words[1] = static_cast<uint32_t>(head);
+        k.words[2] = static_cast<uint32_t>(WordAt(key, depth + 8) >> 32);
+        k.index = (k.index & ~kTail) | (key.size() > depth + 12 ? kTail : 0);
     };
     for (size_t t = 0; t < n; ++t) {
         const std::string_view key = KeyText(text(index_at(t)));
@@ -430,8 +431,8 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
         const KeySorter& sorter;
         const TextSource& source;
         static bool Less(const ByteKey& a, const ByteKey& b) {
-            if (a.high != b.high) return a.high < b.high;
-            if (a.low != b.low) return a.low < b.low;
+            for (int w = 0; w < 3; ++w)
+                if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
             return (a.index & kTail) < (b.index & kTail);
         }
         static bool Tail(const ByteKey& k) { return (k.index & kTail) != 0; }
@@ -442,9 +443,11 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
         void Hint(const ByteKey& k, bool near) const {
             source.hint(source.hint_context, at(Pos(k)), near);
         }
-    } traits{8, set_key, index_at, *this, text};
+    } traits{12, set_key, index_at, *this, text};
     RankKeys(keys, n, ranks_.Get(n), traits);
     if (n >= kReleaseKeys) byte_keys_.Release();
+    order_.resize(static_cast<size_t>(hi) + 1);
+    for (int32_t k = 0; k < lo; ++k) order_[static_cast<size_t>(k)] = k;
     SortByRanks(lo, n, index_at);
     return true;
 }
@@ -456,7 +459,6 @@ void KeySorter::SortRun(const TextSource& text, int32_t lo, int32_t hi, bool col
         return;
     if (collate && SortCollatedRun(text, lo, hi)) return;
     const auto n = static_cast<size_t>(hi - lo) + 1;
-    if (!collate && hi - lo + 1 >= kCompactRun && SortByteRun(text, lo, hi)) return;
     TextKey* const text_keys = text_keys_.Get(n);
     const auto set_key = [](TextKey& k, std::string_view bytes) {
         k.words[0] = WordAt(bytes, 0);
@@ -509,9 +511,10 @@ std::span<const int32_t> KeySorter::Order(std::span<const std::string_view> text
 std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSource text) {
     // A large collating sort keys its texts before it makes its order, so that it does not hold
     // the two at once.
-    if (type_ == soString && from >= 0 && from < count && count - from >= kCompactRun &&
-        SortCompactRun(text, from, count - 1, true))
-        return order_;
+    if (from >= 0 && from < count && count - from >= kCompactRun) {
+        if (type_ == soString && SortCompactRun(text, from, count - 1, true)) return order_;
+        if (type_ == soStringCaseSensitive && SortByteRun(text, from, count - 1)) return order_;
+    }
     order_.resize(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) order_[static_cast<size_t>(k)] = k;
     if (count < 2) return order_;

@@ -211,14 +211,14 @@ private:
         std::unique_ptr<char[]> data;
         size_t size = 0;
     };
-    // The keys of the byte-wise and numeric sorts take 12 bytes (4-byte words, so that no
-    // padding rounds them up to 16). A large sort holds its keys and either the order or the
-    // keys' ranks beside them, never a copy of its texts' tails: 16 to 20 bytes a text.
-    // A byte-wise key: 8 key bytes from some depth on, big-endian and zero-padded, its run
+    // A large sort holds its keys (12 bytes a numeric one, in 4-byte words so that no padding
+    // rounds it up to 16; 16 the others) and either the order or the keys' ranks beside them,
+    // never a copy of its texts' tails: 16 to 20 bytes a text.
+    //
+    // A byte-wise key: 12 key bytes from some depth on, big-endian and zero-padded, its run
     // position and kTail in index when more bytes follow (see RankKeys).
     struct ByteKey {
-        uint32_t high;
-        uint32_t low;
+        uint32_t words[3];
         uint32_t index;
     };
     // A numeric key: the double's bits in two halves.
@@ -264,7 +264,9 @@ private:
     // ranked (so that it is not held beside them). False, with order_ untouched, when a text
     // holds another byte.
     bool SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, bool fresh);
-    // The byte-wise SortRun. False, with order_ untouched, when a text holds a zero byte.
+    // The byte-wise sort of texts lo..hi of a sort that has made no order yet, which is made
+    // once the keys are ranked (so that it is not held beside them). False, with order_
+    // untouched, when a text holds a zero byte.
     bool SortByteRun(const TextSource& text, int32_t lo, int32_t hi);
     // Positions lo..lo+n-1 of order_ := the texts index_at(0..n-1) in the order the list's
     // quicksort gives them by their ranks in ranks_.
