@@ -318,10 +318,7 @@ public:
 
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
     // still grow the vector), so that a large table does not grow it by doubling.
-    void ExpectRows(int64_t n) {
-        if (n > 0 && static_cast<size_t>(n) > rows_.capacity())
-            rows_.reserve(static_cast<size_t>(std::min<int64_t>(n, INT32_MAX)));
-    }
+    void ExpectRows(int64_t n);
 
     // Erases every stored cell of the row.
     void ClearRow(int32_t row);
