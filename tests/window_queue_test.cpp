@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +40,8 @@
 #include "app/window/osnovn.h"
 #include "grid/text.h"
 #include "platform/system/webengineenv.h"
+#include "platform/web/fields/fieldinsertaction.h"
+#include "platform/web/fields/fieldpicker.h"
 #include "platform/web/webview.h"
 #include "testhttpserver.h"
 #include "testsupport.h"
@@ -143,6 +146,14 @@ window.fake = () => {
 };
 </script></body></html>)";
 
+// Two number fields and two message fields: which ones are the user's to say.
+const char kTwicePage[] = R"(<!doctype html><html><head><meta charset="utf-8">
+<title>twice</title></head><body style="margin:0"><form id="f" action="/sent" method="get">
+<input type="tel" id="a" name="a"><input type="tel" id="b" name="b"><br>
+<textarea id="t1" name="t1"></textarea><textarea id="t2" name="t2"></textarea><br>
+<button id="send" type="submit" style="width:120px;height:30px">Отправить</button>
+</form></body></html>)";
+
 // A page whose number field was renamed after the site was remembered.
 const char kRenamedPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <title>renamed</title></head><body><form action="/sent">
@@ -169,6 +180,7 @@ private slots:
         server_.setPage("/inner", kInnerPage);
         server_.setPage("/hostile", kHostilePage);
         server_.setPage("/original", kOriginalPage);
+        server_.setPage("/twice", kTwicePage);
         server_.setPage("/sent", velmora::Page("Отправлено", "<p>Сообщение отправлено</p>"));
         other_.setPage("/max11", MaxLengthPage(11));
         // The other origin's frame tells its server when anything is typed into it.
@@ -505,6 +517,91 @@ private slots:
         QCOMPARE(Value("document.getElementById('tel').value"), QString());
         QCOMPARE(Value("document.getElementById('text').value"), QString());
         server_.setPage("/original", kOriginalPage);
+    }
+
+    // Two number fields and two message fields: the bar asks for the pickers, which offer the
+    // queue's recipient (one the contacts do not hold) and its text first, so that Enter does;
+    // the fields so filled are the site's from then on, and the next recipient's page is filled
+    // by them without the pickers.
+    void thePickersOfferTheQueuesRecipientAndRememberTheFields() {
+        OpenProgram({"/twice"});
+        OpenWindow();
+        StartQueue({{u"Гость", "+79160000009"}, {u"Борис", "+79160000002"}}, u"Привет");
+        QTRY_VERIFY2_WITH_TIMEOUT(Bar()->Note().startsWith(QStringLiteral("На странице несколько")),
+                                  qPrintable(Bar()->Note()), 20000);
+        const auto pick = [this](const char* id, Qt::Key key, const QString& first) {
+            // The compose box took the window's activation with it.
+            form_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+            View()->setFocus();
+            QTRY_VERIFY(View()->focusProxy()->hasFocus());
+            QTest::mouseClick(View()->focusProxy(), Qt::LeftButton, {}, Rect(id).center());
+            QTRY_COMPARE(Value("document.activeElement.id"), QString::fromLatin1(id));
+            velmora::FieldInsertAction* action = nullptr;
+            for (auto* a : View()->findChildren<velmora::FieldInsertAction*>()) {
+                if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | key)) action = a;
+            }
+            QVERIFY(action != nullptr);
+            QSignalSpy opened(action, &velmora::FieldInsertAction::finished);
+            QTest::keyClick(View()->focusProxy(), key, Qt::ControlModifier | Qt::ShiftModifier);
+            velmora::FieldPicker* picker = action->Picker();
+            QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 10000);
+            QCOMPARE(opened.first().value(0).toString(), QStringLiteral("picker"));
+            QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && picker->Edit()->hasFocus(), 10000);
+            QVERIFY(picker->List()->count() >= 1);
+            QCOMPARE(picker->List()->currentItem()->text(), first);
+            QSignalSpy finished(action, &velmora::FieldInsertAction::finished);
+            QTest::keyClick(picker->Edit(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+            QCOMPARE(finished.last().value(0).toString(), QStringLiteral("changed"));
+        };
+        pick("b", Qt::Key_K, QStringLiteral("Гость, +7 916 000-00-09"));
+        QCOMPARE(Value("document.getElementById('b').value"), QStringLiteral("+79160000009"));
+        pick("t2", Qt::Key_M, QStringLiteral("Привет"));
+        QCOMPARE(Value("document.getElementById('t2').value"), QStringLiteral("Привет"));
+        QCOMPARE(Value("document.getElementById('a').value + document.getElementById('t1').value"),
+                 QString());
+        const auto remembered = [this](velmora::SiteField field) {
+            const auto found = form_->Sites().Fields().Find(u"127.0.0.1", field);
+            return found ? QString::fromStdU16String(found->name) : QString();
+        };
+        QTRY_COMPARE(remembered(velmora::SiteField::kNumber), QStringLiteral("b"));
+        QTRY_COMPARE(remembered(velmora::SiteField::kMessage), QStringLiteral("t2"));
+        QVERIFY(ReadFile(Path("sites.fdf")).contains("127.0.0.1|"));
+
+        // The user's own send of what the pickers put in is the queue's, asked once.
+        QTest::mouseClick(View()->focusProxy(), Qt::LeftButton, {}, Rect("send").center());
+        QTRY_VERIFY_WITH_TIMEOUT(Bar()->Asking(), 10000);
+        QTest::keyClick(View()->focusProxy(), Qt::Key_Return);
+        QTRY_COMPARE(Bar()->Status(), QStringLiteral("Рассылка: 2 из 2 — Борис, +7 916 000-00-02"));
+        QCOMPARE(form_->SentJournal().Records().Count(), 1);
+        QCOMPARE(form_->SentJournal().Records().At(1).name, std::u16string(u"Гость"));
+        QTRY_COMPARE_WITH_TIMEOUT(Value("document.getElementById('b').value"),
+                                  QStringLiteral("+79160000002"), kLoadTimeoutMs);
+        QCOMPARE(Value("document.getElementById('t2').value"), QStringLiteral("Привет"));
+        QCOMPARE(Value("document.getElementById('a').value"), QString());
+        QCOMPARE(Bar()->Note(), QString());
+        QTest::mouseClick(form_->findChild<QPushButton*>("QueueStopBtn"), Qt::LeftButton);
+
+        // Without a queue the pickers offer nothing of it, and the contacts' own entries lead.
+        View()->setFocus();
+        QTRY_VERIFY(View()->focusProxy()->hasFocus());
+        QTest::mouseClick(View()->focusProxy(), Qt::LeftButton, {}, Rect("a").center());
+        QTRY_COMPARE(Value("document.activeElement.id"), QStringLiteral("a"));
+        QTest::keyClick(View()->focusProxy(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        velmora::FieldPicker* picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (auto* p : form_->findChildren<velmora::FieldPicker*>()) {
+                    if (p->isVisible()) picker = p;
+                }
+                return picker != nullptr;
+            }(),
+            10000);
+        for (int i = 0; i < picker->List()->count(); ++i) {
+            QVERIFY(!picker->List()->item(i)->text().contains(QStringLiteral("Гость")));
+        }
+        QTest::keyClick(picker->Edit(), Qt::Key_Escape);
     }
 
     // A queue left by the window's end is offered at the next start and goes on with the first

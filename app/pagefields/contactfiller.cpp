@@ -51,7 +51,8 @@ FieldFiller::Found ContactFiller::PickerEntries(const QString& typed, qsizetype 
 
 FillText ContactFiller::TextFor(const QString& key, const PageField& field) {
     const std::string e164 = key.toStdString();
-    if (contacts_->Book().RowOf(e164) < 1) {
+    const bool offered = Offered() && Offered()->key == key;
+    if (!offered && contacts_->Book().RowOf(e164) < 1) {
         return FillText{{}, QStringLiteral("Этого контакта уже нет."), false, {}};
     }
     const FieldNumber number =

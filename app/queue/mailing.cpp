@@ -18,6 +18,8 @@
 #include "app/contactspage/textsdocument.h"
 #include "app/journal/journaldocument.h"
 #include "app/journal/journalpage.h"
+#include "app/pagefields/contactfiller.h"
+#include "app/pagefields/textfiller.h"
 #include "app/queue/draftkeeper.h"
 #include "app/queue/pagefiller.h"
 #include "app/queue/queuebar.h"
@@ -26,6 +28,7 @@
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "platform/web/browser.h"
+#include "platform/web/fields/fieldinsertaction.h"
 #include "platform/web/pagescript.h"
 
 namespace velmora {
@@ -137,8 +140,33 @@ Mailing::Mailing(const Wiring& wiring, const ContactsDocument& contacts, const T
             [this] { return filler_->Busy() || !queue_.Queue().Empty(); }, this);
         connect(draftClear, &QPushButton::clicked, this, [this] { drafts_->ClearShown(); });
         connect(draftRestore, &QPushButton::clicked, this, [this] { drafts_->RestoreShown(); });
+        // The pickers: what the user fills with them is remembered for the site, and in a
+        // queue they offer its recipient and text first.
+        for (FieldInsertAction* action : wiring_.view->findChildren<FieldInsertAction*>()) {
+            FieldFiller* picked = action->Filler();
+            SiteField field = SiteField::kNumber;
+            if (dynamic_cast<ContactFiller*>(picked) != nullptr) {
+                number_filler_ = picked;
+            } else if (dynamic_cast<TextFiller*>(picked) != nullptr) {
+                text_filler_ = picked;
+                field = SiteField::kMessage;
+            } else {
+                continue;
+            }
+            connect(action, &FieldInsertAction::typedIn, this,
+                    [this, field](quint64 serial) { filler_->RememberPicked(field, serial); });
+        }
         connect(filler_, &PageFiller::userSent, this,
                 [this](const QString& number, const QString& text, const QString& host) {
+                    // The queue's recipient, put in with the pickers: the queue's question,
+                    // not a second record beside the queue's.
+                    const int32_t current = queue_.Queue().Current();
+                    if (bar_->isVisible() && current >= 0 &&
+                        PhoneNumber::Parse(number.toStdU16String()).E164() ==
+                            queue_.Queue().Entries()[static_cast<size_t>(current)].number) {
+                        bar_->AskSent();
+                        return;
+                    }
                     drafts_->Forget(wiring_.view->url());
                     Guarded(wiring_.window, [&] { RecordSent(number, text, host); })();
                 });
@@ -246,6 +274,7 @@ void Mailing::OpenCurrent() {
             .arg(queue.Count())
             .arg(QString::fromStdU16String(RecipientText({entry.name, entry.number}))));
     bar_->show();
+    Offer(&entry, queue.Text());
     if (wiring_.pages != nullptr) wiring_.pages->setCurrentIndex(0);
     if (filler_ != nullptr) filler_->FillNextPage(entry.number, queue.Text());
     wiring_.browser->Navigate(queue.Address());
@@ -323,7 +352,26 @@ void Mailing::Stop() {
     Finish();
 }
 
+void Mailing::Offer(const MailQueue::Entry* entry, const std::u16string& text) {
+    if (number_filler_ != nullptr) {
+        number_filler_->SetOffered(
+            entry == nullptr
+                ? std::nullopt
+                : std::optional<FillerEntry>(FillerEntry{
+                      QString::fromStdU16String(RecipientText({entry->name, entry->number})),
+                      QString::fromStdString(entry->number), false}));
+    }
+    if (text_filler_ != nullptr) {
+        const QString message = QString::fromStdU16String(text);
+        text_filler_->SetOffered(
+            entry == nullptr || message.isEmpty()
+                ? std::nullopt
+                : std::optional<FillerEntry>(FillerEntry{ShortText(message), message, false}));
+    }
+}
+
 void Mailing::Finish() {
+    Offer(nullptr, {});
     if (filler_ != nullptr) filler_->Cancel();
     bar_->EndQuestion();
     bar_->hide();

@@ -21,6 +21,7 @@
 
 #include "app/queue/composebox.h"
 #include "contacts/journal.h"
+#include "contacts/mailqueue.h"
 
 class QTabWidget;
 class QWebEngineView;
@@ -30,6 +31,7 @@ namespace velmora {
 
 class Browser;
 class DraftKeeper;
+class FieldFiller;
 class ContactsDocument;
 class JournalDocument;
 class JournalPage;
@@ -85,6 +87,8 @@ private:
     // A message the user sent by hand through a page's form.
     void RecordSent(const QString& number, const QString& text, const QString& host);
     void Finish();
+    // What the pickers offer first: the recipient on screen and the text; nullptr: nothing.
+    void Offer(const MailQueue::Entry* entry, const std::u16string& text);
     void ShowJournalRefusal(const QString& refusal);
 
     Wiring wiring_;
@@ -95,6 +99,8 @@ private:
     QueueBar* bar_ = nullptr;
     PageFiller* filler_ = nullptr;
     DraftKeeper* drafts_ = nullptr;
+    FieldFiller* number_filler_ = nullptr;  // "Вставить номер"'s, when the view has it
+    FieldFiller* text_filler_ = nullptr;    // "Вставить текст"'s
 };
 
 }  // namespace velmora

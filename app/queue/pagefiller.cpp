@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWebEnginePage>
@@ -113,8 +114,7 @@ void PageFiller::Cancel() {
                                  QWebEngineScript::ApplicationWorld);
 }
 
-void PageFiller::Look() {
-    if (state_ != State::kLooking) return;
+QString PageFiller::FindCode() const {
     const std::u16string host = Host().toStdU16String();
     QJsonObject remembered;
     if (sites_ != nullptr) {
@@ -123,9 +123,13 @@ void PageFiller::Look() {
         if (number) remembered.insert("number", ToJson(number));
         if (message) remembered.insert("message", ToJson(message));
     }
-    const QString code =
-        QStringLiteral("globalThis.velmoraFill ? velmoraFill.find(%1) : null")
-            .arg(QString::fromUtf8(QJsonDocument(remembered).toJson(QJsonDocument::Compact)));
+    return QStringLiteral("globalThis.velmoraFill ? velmoraFill.find(%1) : null")
+        .arg(QString::fromUtf8(QJsonDocument(remembered).toJson(QJsonDocument::Compact)));
+}
+
+void PageFiller::Look() {
+    if (state_ != State::kLooking) return;
+    const QString code = FindCode();
     const uint64_t generation = generation_;
     view_->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld,
                                  [this, generation](const QVariant& result) {
@@ -138,7 +142,7 @@ void PageFiller::Found(const QVariant& result) {
     const QString found = map.value("found").toString();
     if (found == QLatin1String("missing-number") || found == QLatin1String("missing-message")) {
         // The page changed since the site was remembered: nothing is typed anywhere else.
-        state_ = State::kIdle;
+        state_ = State::kByHand;
         emit note(found == QLatin1String("missing-number")
                       ? QStringLiteral("Поле номера на странице не найдено")
                       : QStringLiteral("Поле текста на странице не найдено"));
@@ -149,7 +153,7 @@ void PageFiller::Found(const QVariant& result) {
             retry_.start(kRetryMs);
             return;
         }
-        state_ = State::kIdle;
+        state_ = State::kByHand;
         emit note(found == QLatin1String("many")
                       ? QStringLiteral("На странице несколько полей номера или текста: вставьте "
                                        "номер (Ctrl+Shift+K) и текст (Ctrl+Shift+M) сами")
@@ -208,6 +212,46 @@ void PageFiller::Typed(const QVariant& result) {
                          FromMap(found.value("message").toMap().value("description").toMap()));
     }
     emit filled();
+}
+
+void PageFiller::RememberPicked(SiteField field, quint64 serial) {
+    if (sites_ == nullptr) return;
+    const QUrl url = view_->url();
+    QPointer<PageFiller> self = this;
+    view_->page()->runJavaScript(
+        QStringLiteral("globalThis.velmoraFill ? velmoraFill.describeInserted(%1) : null")
+            .arg(serial),
+        QWebEngineScript::ApplicationWorld, [self, field, url](const QVariant& result) {
+            if (self.isNull()) return;
+            const QVariantMap map = result.toMap();
+            // Another page came meanwhile, or the script answered for another site.
+            if (map.isEmpty() || self->view_->url() != url ||
+                map.value("host").toString() != url.host()) {
+                return;
+            }
+            const FieldDescription description = FromMap(map.value("description").toMap());
+            if (description.tag.empty()) return;
+            self->sites_->Remember(self->view_, url.host().toStdU16String(), field, description);
+            if (self->state_ == State::kByHand) self->Adopt();
+        });
+}
+
+// The user put the queue's number and text in with the pickers: once the site's fields are
+// found again by what is remembered now, that form is the filled one, and its user's submit
+// asks "Отправлено?" as after the program's own filling.
+void PageFiller::Adopt() {
+    const uint64_t generation = generation_;
+    QPointer<PageFiller> self = this;
+    view_->page()->runJavaScript(FindCode(), QWebEngineScript::ApplicationWorld,
+                                 [self, generation](const QVariant& result) {
+                                     if (self.isNull() || generation != self->generation_ ||
+                                         self->state_ != State::kByHand) {
+                                         return;
+                                     }
+                                     if (result.toMap().value("found").toString() != u"ok") return;
+                                     self->state_ = State::kFilled;
+                                     self->poll_.start();
+                                 });
 }
 
 void PageFiller::PollSubmit() {

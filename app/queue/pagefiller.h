@@ -23,6 +23,8 @@
 
 #include <string>
 
+#include "contacts/sitefields.h"
+
 class QWebEngineView;
 
 namespace velmora {
@@ -40,6 +42,10 @@ public:
     void FillNextPage(const std::string& number, const std::u16string& text);
     // Nothing more is filled or watched.
     void Cancel();
+    // The user filled a field of the page on screen with a picker (insertion serial of the
+    // page script): it is remembered for the site as its number or message field, and found
+    // by that description from then on. A field the program may not type into is not.
+    void RememberPicked(SiteField field, quint64 serial);
     // Whether the fields of the page on screen got their texts.
     bool Filled() const { return state_ == State::kFilled; }
     // Whether a fill is waiting for a page, looking for its fields or done on the page on screen.
@@ -52,9 +58,13 @@ signals:
     void userSent(const QString& number, const QString& text, const QString& host);
 
 private:
-    enum class State { kIdle, kWaitingForLoad, kLooking, kFilled };
+    // kByHand: the fields were not found (or a remembered one is gone); the user fills them
+    // with the pickers.
+    enum class State { kIdle, kWaitingForLoad, kLooking, kByHand, kFilled };
 
     void Look();
+    QString FindCode() const;
+    void Adopt();
     void Found(const QVariant& result);
     void Typed(const QVariant& result);
     void PollSubmit();

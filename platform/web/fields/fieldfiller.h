@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "platform/web/fields/pagefield.h"
 
 namespace velmora {
@@ -65,6 +67,16 @@ public:
     }
     // The text of key went into a field (CheckInserted follows).
     virtual void Inserted(const QString& key) { static_cast<void>(key); }
+
+    // The entry the picker shows before all others, while the program has one the user is
+    // most likely to want (a queue's current recipient or text), so that Enter takes it; it
+    // shows whenever the filter is empty or its caption or key holds the filter. TextFor
+    // accepts its key even when the filler's own entries no longer hold it.
+    void SetOffered(std::optional<FillerEntry> entry) { offered_ = std::move(entry); }
+    const std::optional<FillerEntry>& Offered() const { return offered_; }
+
+private:
+    std::optional<FillerEntry> offered_;
 };
 
 }  // namespace velmora

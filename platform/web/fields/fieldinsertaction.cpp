@@ -278,6 +278,8 @@ void FieldInsertAction::CheckField(const QString& key, const QRect& anchor, quin
             const QString refusal =
                 value.isNull() ? QString() : self->filler_->CheckInserted(key, value.toString());
             if (refusal.isEmpty()) {
+                emit self->typedIn(serial);
+                if (self.isNull()) return;
                 // The picker hid as the choice was made, and may be open for the next one now.
                 emit self->finished(QStringLiteral("changed"));
                 return;

@@ -58,6 +58,7 @@ public:
     QString NoFieldNote() const;
 
     FieldPicker* Picker() const { return picker_; }
+    FieldFiller* Filler() const { return filler_; }
     // Fills the submenu with the filler's entries as they are now (done before it shows).
     void RefreshMenu();
 
@@ -68,6 +69,9 @@ signals:
     // focus, or none; the picker says so), "blocked" (the page cancelled the input),
     // "undone" (the page made something else of it; it was taken out, the picker says why).
     void finished(const QString& outcome);
+    // The text of a choice went in and stayed (just before finished("changed")); serial names
+    // the insertion to the page script (velmoraFields.insertedField), until the next one.
+    void typedIn(quint64 serial);
 
 private:
     // token: the field the picker or the context menu remembered; 0: the focused one.

@@ -132,7 +132,20 @@ void FieldPicker::GiveFocusBack() {
 void FieldPicker::Refresh() {
     list_->clear();
     if (filler_ == nullptr) return;
-    const FieldFiller::Found found = filler_->PickerEntries(edit_->text(), kMaxShown);
+    FieldFiller::Found found = filler_->PickerEntries(edit_->text(), kMaxShown);
+    if (const std::optional<FillerEntry>& offered = filler_->Offered()) {
+        const QString typed = edit_->text().trimmed();
+        if (typed.isEmpty() || offered->caption.contains(typed, Qt::CaseInsensitive) ||
+            offered->key.contains(typed, Qt::CaseInsensitive)) {
+            const qsizetype before = found.entries.size();
+            found.entries.removeIf(
+                [&offered](const FillerEntry& entry) { return entry.key == offered->key; });
+            if (found.entries.size() == before) ++found.total;
+            found.entries.prepend(*offered);
+            found.entries.front().separatorBefore = false;
+            if (found.entries.size() > kMaxShown) found.entries.removeLast();
+        }
+    }
     for (const FillerEntry& entry : found.entries) {
         auto* item = new QListWidgetItem(entry.caption, list_);
         item->setData(kKeyRole, entry.key);

@@ -17,6 +17,9 @@
 //                              and message fields and did not send (each only when typed by the
 //                              user's own keys, paste or drop; empty texts when nothing is)
 //   restore(number, text)   -> types a draft back into the fields find() chose: 'ok' or why not
+//   describeInserted(serial) -> {host, description} of the field the user filled with a
+//                              picker (insertion serial of pagefields.js), when it is one the
+//                              program may type into, so that the site remembers it; else null
 //   forget()                -> nothing is filled or watched any more
 //
 // The program injects this file into the engine's isolated world (ApplicationWorld) of every
@@ -364,6 +367,13 @@
         return was;
     }
 
+    function describeInserted(serial) {
+        const fields = globalThis.velmoraFields;
+        const el = fields && fields.insertedField ? fields.insertedField(Number(serial)) : null;
+        if (!el || !documents().includes(el.ownerDocument) || !typable(el)) return null;
+        return {host: location.hostname, description: describe(el)};
+    }
+
     function forget() {
         chosen = null;
         gesture = null;
@@ -371,5 +381,6 @@
     }
 
     globalThis.velmoraFill =
-        Object.freeze({find, fill, takeSubmitted, takeLastSend, draftOf, restore, forget});
+        Object.freeze({find, fill, takeSubmitted, takeLastSend, draftOf, restore,
+                       describeInserted, forget});
 })();

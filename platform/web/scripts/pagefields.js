@@ -526,6 +526,13 @@
         return p.el.value === p.value;
     }
 
+    // The field of insertion serial, for the program's other scripts of this isolated world
+    // (the page never sees it), or null when another insertion came since.
+    function insertedField(serial) {
+        const el = last && last.serial === serial && last.el;
+        return el && el.isConnected ? el : null;
+    }
+
     // A frame of the top frame's origin hands on what was typed into it; its fields belong to
     // this page's visit (the program counts the texts of a visit by the key's first part).
     function relay(key, field, text) {
@@ -534,5 +541,5 @@
 
     globalThis.velmoraFields =
         Object.freeze({describe, describeChosen, rememberMenu, noteMenu, insert, inserted,
-                                            undo, restore, relay});
+                                            insertedField, undo, restore, relay});
 })();
