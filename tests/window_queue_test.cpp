@@ -604,6 +604,56 @@ private slots:
         QTest::keyClick(picker->Edit(), Qt::Key_Escape);
     }
 
+    // Three recipients sent one by one with the user's click and Enter. The files as they are
+    // right after the first Enter (what a kill -9 leaves: nothing runs after it) start a window
+    // of their own, which resumes with the second; the journal then holds exactly the sends made.
+    // (The kill itself, of a process, is queuekill_test's.)
+    void aRestartFromTheFilesAfterTheFirstEnterResumesWithTheSecond() {
+        OpenProgram({"/hostile", "/max11"});
+        OpenWindow();
+        StartQueue(
+            {{u"Анна", "+79160000001"}, {u"Борис", "+79160000002"}, {u"Вера", "+79160000003"}},
+            u"Привет");
+        const auto sendOne = [this](const char* number) {
+            QTRY_COMPARE_WITH_TIMEOUT(Value("document.getElementById('tel').value"),
+                                      QString::fromLatin1(number), kLoadTimeoutMs);
+            QTest::mouseClick(View()->focusProxy(), Qt::LeftButton, {}, Rect("send").center());
+            QTRY_VERIFY_WITH_TIMEOUT(Bar()->Asking(), 10000);
+            QTest::keyClick(View()->focusProxy(), Qt::Key_Return);
+        };
+        sendOne("+79160000001");
+        QTRY_COMPARE(form_->SentJournal().Records().Count(), 1);
+        // The moment of the kill: the folder as it is now.
+        auto killed = std::make_unique<QTemporaryDir>();
+        for (const char* name :
+             {"dat.fdf", "contacts.fdf", "texts.fdf", "journal.fdf", "queue.fdf", "sites.fdf"}) {
+            if (QFile::exists(Path(name))) {
+                QVERIFY(QFile::copy(Path(name), killed->filePath(QString::fromLatin1(name))));
+            }
+        }
+        form_.reset();
+        program_ = std::move(killed);
+
+        answerer_.answers << QMessageBox::Yes;
+        OpenWindow();
+        QTRY_COMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].text, QStringLiteral("Продолжить рассылку: осталось 2 из 3?"));
+        QTRY_COMPARE(Bar()->Status(), QStringLiteral("Рассылка: 2 из 3 — Борис, +7 916 000-00-02"));
+        sendOne("+79160000002");
+        QTRY_COMPARE(Bar()->Status(), QStringLiteral("Рассылка: 3 из 3 — Вера, +7 916 000-00-03"));
+        sendOne("+79160000003");
+        QTRY_VERIFY(!Bar()->isVisible());
+        const velmora::Journal& journal = form_->SentJournal().Records();
+        QCOMPARE(journal.Count(), 3);
+        const char16_t* names[] = {u"Анна", u"Борис", u"Вера"};
+        for (int32_t row = 1; row <= 3; ++row) {
+            QCOMPARE(journal.At(row).name, std::u16string(names[row - 1]));
+            QCOMPARE(journal.At(row).outcome, velmora::JournalOutcome::kSent);
+        }
+        QCOMPARE(ReadFile(Path("journal.fdf")).count("\r\n"), 4);
+        QCOMPARE(ReadFile(QueuePath()), Cp1251(QStringLiteral("Вид|Значение|Адрес|Итог|\r\n")));
+    }
+
     // A queue left by the window's end is offered at the next start and goes on with the first
     // recipient not done.
     void anUnfinishedQueueIsOfferedAgain() {
