@@ -2,7 +2,7 @@
 
 // ContactsDocument: the contacts of the "Контакты" page and their file, contacts.fdf, beside
 // dat.fdf (in the folder the program chose for it). The file follows the rules of every table
-// file (app/files/tabledocument.h); the book reads and writes it (contacts/contactbook.h: mode
+// file (app/files/filerules.h); the book reads and writes it (contacts/contactbook.h: mode
 // 0600, rows name|+E164|note|rank), and every change goes through Model(), which the page's
 // grid shows:
 //
@@ -41,8 +41,5 @@ private:
 
 // How the boxes name the contacts: "Файл контактов «…»", "Не удалось сохранить контакты…".
 TableNames ContactsTableNames();
-
-// What a load of one of the personal tables found, in the words TableDocument uses.
-TableRead TableReadOf(const TableLoad& load);
 
 }  // namespace velmora

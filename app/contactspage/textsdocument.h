@@ -2,7 +2,7 @@
 
 // TextsDocument: the message texts of the "Контакты" page (templates, the recent texts and the
 // switch "Запоминать набранные тексты"; contacts/messagetexts.h) and their file, texts.fdf,
-// beside dat.fdf. The file follows the rules of every table file (app/files/tabledocument.h) and is
+// beside dat.fdf. The file follows the rules of every table file (app/files/filerules.h) and is
 // written with mode 0600. Every change goes through the document, which says so with
 // textsChanged(), so that the page and the pickers show what it holds:
 //

@@ -58,30 +58,37 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
 }
 
 SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
-    // The session's save asks nothing that the close would ask: the file it protects waits.
-    const bool mayAsk = occasion != SaveOccasion::kSessionEnd;
     const bool replaceUnread = unread_;
-    if (unread_) {
-        // The one way past this point: the user agreed to replace the file.
-        if (!Changed() || !mayAsk ||
-            AskMessageBox(parent,
-                          ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
+    const FileState state = unread_                                ? FileState::kUnread
+                            : StampTableFile(path_) != disk_stamp_ ? FileState::kChangedOutside
+                                                                   : FileState::kAsRead;
+    const SaveResult left =
+        state == FileState::kUnread ? SaveResult::kLeftUnread : SaveResult::kLeftChangedOnDisk;
+    switch (DecideSave(state, occasion, Changed())) {
+        case SaveDecision::kWrite:
+            break;
+        case SaveDecision::kLeave:
+            return left;
+        case SaveDecision::kAskReplaceUnread:
+            // The one way to replace an unread file: the user agreed.
+            if (AskMessageBox(
+                    parent, ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
                 QMessageBox::Yes) {
-            return SaveResult::kLeftUnread;
-        }
-    } else if (StampTableFile(path_) != disk_stamp_) {
-        if (!Changed() || !mayAsk ||
-            AskMessageBox(parent, ReplaceChangedTableQuestion(names_, PathText())) !=
+                return left;
+            }
+            break;
+        case SaveDecision::kAskReplaceChanged:
+            if (AskMessageBox(parent, ReplaceChangedTableQuestion(names_, PathText())) !=
                 QMessageBox::Yes) {
-            return SaveResult::kLeftChangedOnDisk;
-        }
+                return left;
+            }
+            break;
     }
     std::error_code error;
     while (!Write(error, replaceUnread)) {
-        // Unchanged since it was read or last saved: giving up loses nothing.
-        if (!Changed()) return SaveResult::kFailed;
-        if (AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
-            QMessageBox::Retry) {
+        if (!AskRetryAfterFailure(occasion, Changed()) ||
+            AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
+                QMessageBox::Retry) {
             return SaveResult::kFailed;
         }
     }

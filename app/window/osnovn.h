@@ -63,7 +63,7 @@ public:
     // in that order. A file that exists but could not be read whole (no permission, a read
     // error, a folder, FIFO or device, rows the table refuses) is named with the cause in a
     // notice shown once after the window appears, and from then on is not replaced without the
-    // user's agreement (app/files/tabledocument.h). A missing one is not mentioned.
+    // user's agreement (app/files/filerules.h). A missing one is not mentioned.
     void FormCreate();
     // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
     // otherwise it is hidden and keeps its old address.
@@ -80,16 +80,11 @@ public:
     void OpenButtonLink(int32_t k);
     // Navigates to http://<maker's host>/sms.php.
     void Button7Click();
-    // Saves the whole table to dat.fdf under the table file's rules (app/files/tabledocument.h): on
-    // failure a box naming the cause asks whether to retry, unless the table has not changed
-    // since it was read or last saved; a dat.fdf that could not be read at start, or that
-    // another program changed since, is replaced only when the table has changed too and the
-    // user agrees. The message typed into the page on screen is kept first, then contacts.fdf
-    // and texts.fdf are saved by the same rules.
+    // Keeps the message typed into the page on screen, then saves dat.fdf, contacts.fdf and
+    // texts.fdf under the file rules (app/files/filerules.h).
     void FormClose();
-    // The desktop session is about to end: saves the table (and the contacts and the texts) as
-    // FormClose does, without closing; a failed save is reported as at the close, a file unread
-    // at start or changed since is left to the question at the close.
+    // The desktop session is about to end: saves the three files as FormClose does, without
+    // closing, under the session end's rules (app/files/filerules.h).
     void FormCommitData();
     // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
     // cannot carry is refused in a message that names the character: nothing is stored and
