@@ -63,6 +63,8 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
       contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
       texts_(tablePath.parent_path() / TextsDocument::kFileName) {
     ui_->setupUi(this);
+    operator_buttons_ = {nullptr, ui_->b1, ui_->b2, ui_->b3, ui_->b4,
+                         ui_->b5, ui_->b6, ui_->b7, ui_->b8};
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -88,7 +90,7 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     ConnectHandlers();
     // Keys and the load progress line live around the handlers; none of them calls one.
     new WindowKeys(this, ui_->wb,
-                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
+                   QList<QAbstractButton*>(operator_buttons_.begin() + 1, operator_buttons_.end()));
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
     ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
@@ -124,14 +126,13 @@ void TMainForm::ConnectHandlers() {
         connect(button, &QPushButton::clicked, this,
                 Guarded(this, [this, handler] { (this->*handler)(); }));
     };
-    on(ui_->b1, &TMainForm::b1Click);
-    on(ui_->b2, &TMainForm::b2Click);
-    on(ui_->b3, &TMainForm::b3Click);
-    on(ui_->b4, &TMainForm::b4Click);
-    on(ui_->b5, &TMainForm::b5Click);
-    on(ui_->b6, &TMainForm::b6Click);
-    on(ui_->b7, &TMainForm::b7Click);
-    on(ui_->b8, &TMainForm::b8Click);
+    // The operator buttons' handlers keep their own names; button k calls the k-th.
+    static constexpr std::array<void (TMainForm::*)(), kOperatorButtons> operatorHandlers = {
+        &TMainForm::b1Click, &TMainForm::b2Click, &TMainForm::b3Click, &TMainForm::b4Click,
+        &TMainForm::b5Click, &TMainForm::b6Click, &TMainForm::b7Click, &TMainForm::b8Click};
+    for (int32_t k = 1; k <= kOperatorButtons; ++k) {
+        on(operator_buttons_[k], operatorHandlers[k - 1]);
+    }
     on(ui_->Button7, &TMainForm::Button7Click);
     on(ui_->Button11, &TMainForm::Button11Click);
     on(ui_->Button12, &TMainForm::Button12Click);
@@ -152,12 +153,6 @@ void TMainForm::CentreOnDesktop() {
              .topLeft());
 }
 
-QPushButton* TMainForm::OperatorButton(int32_t k) const {
-    const std::array<QPushButton*, 9> buttons = {nullptr, ui_->b1, ui_->b2, ui_->b3, ui_->b4,
-                                                 ui_->b5, ui_->b6, ui_->b7, ui_->b8};
-    return buttons.at(k);
-}
-
 void TMainForm::FormCreate() {
     start_notice_due_ = table_.Load() == LoadResult::kUnread;
     // Before anything that may fail: a table never read would be saved empty over its file.
@@ -171,8 +166,8 @@ void TMainForm::FormCreate() {
 
 void TMainForm::SetBTNClick() {
     const TmStrGrid& grid = table_.Grid();
-    for (int32_t k = 1; k <= 8; ++k) {
-        QPushButton* button = OperatorButton(k);
+    for (int32_t k = 1; k <= kOperatorButtons; ++k) {
+        QPushButton* button = operator_buttons_[k];
         if (k < grid.RowCount()) {
             button->setText(CellToQString(grid.Cells(0, k)));
             button->setVisible(true);

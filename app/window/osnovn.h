@@ -55,6 +55,9 @@ public:
               Browser* browser = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // The operator buttons b1..b8, counted from 1.
+    static constexpr int32_t kOperatorButtons = 8;
+
     // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
     // shows the error box.
 
@@ -65,8 +68,8 @@ public:
     // notice shown once after the window appears, and from then on is not replaced without the
     // user's agreement (app/files/filerules.h). A missing one is not mentioned.
     void FormCreate();
-    // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
-    // otherwise it is hidden and keeps its old address.
+    // Button k (1..kOperatorButtons) shows Cells[0, k] and takes Cells[1, k] as its address
+    // while k < RowCount; otherwise it is hidden and keeps its old address.
     void SetBTNClick();
     void b1Click();
     void b2Click();
@@ -76,7 +79,7 @@ public:
     void b6Click();
     void b7Click();
     void b8Click();
-    // Navigates to ButtonLinks(k), k in 1..8, converted from Windows-1251.
+    // Navigates to ButtonLinks(k), k in 1..kOperatorButtons, converted from Windows-1251.
     void OpenButtonLink(int32_t k);
     // Navigates to http://<maker's host>/sms.php.
     void Button7Click();
@@ -97,7 +100,7 @@ public:
     // Shows the about box and returns when it is closed.
     void Button9Click();
 
-    // The address behind button k, k in 1..8 (Windows-1251).
+    // The address behind button k, k in 1..kOperatorButtons (Windows-1251).
     const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
     // The folder of the program's pages, with a trailing separator.
     const std::filesystem::path& ProgramDir() const { return program_dir_; }
@@ -107,8 +110,8 @@ public:
     // The contacts and the message texts, and their files beside dat.fdf.
     const ContactsDocument& Contacts() const { return contacts_; }
     const TextsDocument& Texts() const { return texts_; }
-    // Operator button k (1..8).
-    QPushButton* OperatorButton(int32_t k) const;
+    // Operator button k (1..kOperatorButtons).
+    QPushButton* OperatorButton(int32_t k) const { return operator_buttons_.at(k); }
     SkinManager& smc() const { return *smc_; }
 
     // True when dat.fdf existed at start but could not be read whole, until the table is
@@ -138,8 +141,10 @@ private:
     ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
     TextFiller text_filler_{texts_};           // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
-    std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
-    bool start_notice_due_ = false;            // the unread tables' notices wait for the window
+    // Indexed by k; [0] is unused, since the buttons count from 1.
+    std::array<QPushButton*, kOperatorButtons + 1> operator_buttons_{};
+    std::array<std::string, kOperatorButtons + 1> button_links_;
+    bool start_notice_due_ = false;  // the unread tables' notices wait for the window
 };
 
 }  // namespace velmora
