@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "contacts/invariant.h"
+#include "common/invariant.h"
 #include "contacts/phonenumber.h"
 #include "contacts/phonetype.h"
 #include "contacts/searchkey.h"
@@ -455,7 +455,7 @@ void ContactBook::Reindex() {
 
 // One row after an edit of it: cheap enough for every edit.
 void ContactBook::CheckRow(int32_t row) const {
-#if defined(VELMORA_CONTACTS_CHECKS)
+#if defined(VELMORA_CHECKS)
     const TmStrGrid& g = *grid_;
     VELMORA_INVARIANT(g.ColCount() == kColumns && g.FixedCols() == 0, "three columns, none fixed");
     VELMORA_INVARIANT(g.FixedRows() == (g.RowCount() > 1 ? 1 : 0), "the header row is fixed");
@@ -476,7 +476,7 @@ void ContactBook::CheckRow(int32_t row) const {
 
 // The whole book: after loads, imports, sorts and deletions.
 void ContactBook::CheckInvariants() const {
-#if defined(VELMORA_CONTACTS_CHECKS)
+#if defined(VELMORA_CHECKS)
     const TmStrGrid& g = *grid_;
     for (int32_t c = 0; c < kColumns; ++c) {
         VELMORA_INVARIANT(g.CellView(c, 0) == HeaderCell(c), "row 0 is the header");

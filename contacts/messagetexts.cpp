@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "contacts/invariant.h"
+#include "common/invariant.h"
 #include "contacts/textescape.h"
 #include "contacts/unicode.h"
 #include "grid/text.h"
@@ -149,7 +149,7 @@ bool MessageTexts::Save(const std::filesystem::path& path, std::error_code* erro
 
 void MessageTexts::CheckInvariants() const {
     VELMORA_INVARIANT(recent_.size() <= kMaxRecent, "at most 20 recent texts");
-#if defined(VELMORA_CONTACTS_CHECKS)
+#if defined(VELMORA_CHECKS)
     const std::set<std::u16string> distinct(recent_.begin(), recent_.end());
     VELMORA_INVARIANT(distinct.size() == recent_.size(), "recent texts are distinct");
     const std::set<std::u16string> names(templates_.begin(), templates_.end());

@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include <cassert>
 #include <utility>
+
+#include "common/invariant.h"
 
 namespace velmora {
 
@@ -47,7 +48,8 @@ MessageBoxSpec TableDocument::UnreadNotice() const {
 
 bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
     // The rule this class exists for: an unread file is replaced only with the user's consent.
-    assert(!unread_ || replaceUnreadAgreed);
+    VELMORA_INVARIANT(!unread_ || replaceUnreadAgreed,
+                      "an unread file is replaced only with consent");
     static_cast<void>(replaceUnreadAgreed);
     if (!WriteTable(path_, error)) return false;
     saved_revision_ = TableRevision();
