@@ -33,17 +33,6 @@ namespace {
 // address book, and reading it whole would only take the memory.
 constexpr qint64 kMaxVCardBytes = qint64{64} << 20;
 
-MessageBoxSpec Notice(QMessageBox::Icon icon, const QString& text,
-                      const QString& informative = QString()) {
-    MessageBoxSpec content;
-    content.icon = icon;
-    content.text = text;
-    content.informativeText = informative;
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    return content;
-}
-
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
@@ -95,15 +84,11 @@ void ContactsPage::Attach(ContactsDocument* contacts, TextsDocument* texts) {
 }
 
 void ContactsPage::ConnectHandlers() {
-    const auto on = [this](QPushButton* button, void (ContactsPage::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                Guarded(this, [this, handler] { (this->*handler)(); }));
-    };
-    on(ui_->ContactAddBtn, &ContactsPage::ContactAddBtnClick);
-    on(ui_->ContactChangeBtn, &ContactsPage::ContactChangeBtnClick);
-    on(ui_->ContactDeleteBtn, &ContactsPage::ContactDeleteBtnClick);
-    on(ui_->ImportBtn, &ContactsPage::ImportBtnClick);
-    on(ui_->ExportBtn, &ContactsPage::ExportBtnClick);
+    ConnectClicked(this, ui_->ContactAddBtn, this, &ContactsPage::ContactAddBtnClick);
+    ConnectClicked(this, ui_->ContactChangeBtn, this, &ContactsPage::ContactChangeBtnClick);
+    ConnectClicked(this, ui_->ContactDeleteBtn, this, &ContactsPage::ContactDeleteBtnClick);
+    ConnectClicked(this, ui_->ImportBtn, this, &ContactsPage::ImportBtnClick);
+    ConnectClicked(this, ui_->ExportBtn, this, &ContactsPage::ExportBtnClick);
     connect(ui_->SearchEd, &QLineEdit::textChanged, this,
             Guarded(this, [this] { SearchEdChanged(); }));
     connect(ui_->ContactsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -172,7 +157,7 @@ void ContactsPage::ContactsGridDoubleClicked(const QModelIndex& index) {
 }
 
 void ContactsPage::ShowRefusal(const QString& text, QWidget* focus) {
-    AskMessageBox(this, Notice(QMessageBox::Warning, text));
+    AskMessageBox(this, NoticeBox(QMessageBox::Warning, text));
     if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
 }
 
@@ -252,9 +237,9 @@ void ContactsPage::ImportBtnClick() {
     const VCardFile cards = ReadVCards(std::string_view(bytes.constData(), bytes.size()));
     const ImportSummary summary = contacts_->Model().Import(cards);
     AskMessageBox(
-        this, Notice(summary.refused > 0 || !summary.problems.empty() ? QMessageBox::Warning
-                                                                      : QMessageBox::Information,
-                     QString::fromStdU16String(summary.Text())));
+        this, NoticeBox(summary.refused > 0 || !summary.problems.empty() ? QMessageBox::Warning
+                                                                         : QMessageBox::Information,
+                        QString::fromStdU16String(summary.Text())));
 }
 
 void ContactsPage::ExportBtnClick() {

@@ -33,16 +33,12 @@ void Fill(QListWidget* list, const std::vector<std::u16string>& texts) {
 
 TextsPanel::TextsPanel(const Controls& controls, QWidget* page)
     : QObject(page), ui_(controls), page_(page) {
-    const auto on = [this](QPushButton* button, void (TextsPanel::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                Guarded(page_, [this, handler] { (this->*handler)(); }));
-    };
-    on(ui_.add, &TextsPanel::TemplateAddBtnClick);
-    on(ui_.change, &TextsPanel::TemplateChangeBtnClick);
-    on(ui_.remove, &TextsPanel::TemplateDeleteBtnClick);
-    on(ui_.up, &TextsPanel::TemplateUpBtnClick);
-    on(ui_.down, &TextsPanel::TemplateDownBtnClick);
-    on(ui_.clear, &TextsPanel::ClearRecentBtnClick);
+    ConnectClicked(page_, ui_.add, this, &TextsPanel::TemplateAddBtnClick);
+    ConnectClicked(page_, ui_.change, this, &TextsPanel::TemplateChangeBtnClick);
+    ConnectClicked(page_, ui_.remove, this, &TextsPanel::TemplateDeleteBtnClick);
+    ConnectClicked(page_, ui_.up, this, &TextsPanel::TemplateUpBtnClick);
+    ConnectClicked(page_, ui_.down, this, &TextsPanel::TemplateDownBtnClick);
+    ConnectClicked(page_, ui_.clear, this, &TextsPanel::ClearRecentBtnClick);
     connect(ui_.templates, &QListWidget::currentRowChanged, this,
             Guarded(page_, [this](int row) { TemplatesListCurrentRowChanged(row); }));
     connect(ui_.remember, &QCheckBox::toggled, this,
@@ -70,12 +66,7 @@ void TextsPanel::Show() {
 }
 
 void TextsPanel::Refuse(const std::u16string& refusal) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = QString::fromStdU16String(refusal);
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    AskMessageBox(page_, content);
+    AskMessageBox(page_, NoticeBox(QMessageBox::Warning, QString::fromStdU16String(refusal)));
     ui_.templateEd->setFocus(Qt::OtherFocusReason);
 }
 

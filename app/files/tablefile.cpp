@@ -8,16 +8,12 @@ TableNames OperatorTableNames() {
 
 MessageBoxSpec UnreadTableNotice(const TableNames& names, const QString& path,
                                  const QString& cause) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = QStringLiteral("Файл %1 «%2» есть, но прочитать его не удалось: %3.")
-                       .arg(names.genitive, path, cause);
-    content.informativeText = QStringLiteral(
-        "Программа не заменит этот файл без вашего согласия: если таблицу изменить, при "
-        "закрытии программы будет задан вопрос.");
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    return content;
+    return NoticeBox(QMessageBox::Warning,
+                     QStringLiteral("Файл %1 «%2» есть, но прочитать его не удалось: %3.")
+                         .arg(names.genitive, path, cause),
+                     QStringLiteral("Программа не заменит этот файл без вашего согласия: если "
+                                    "таблицу изменить, при закрытии программы будет задан "
+                                    "вопрос."));
 }
 
 MessageBoxSpec ReplaceUnreadTableQuestion(const TableNames& names, const QString& path,

@@ -122,23 +122,19 @@ void TMainForm::ShowGrid() {
 }
 
 void TMainForm::ConnectHandlers() {
-    const auto on = [this](QPushButton* button, void (TMainForm::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                Guarded(this, [this, handler] { (this->*handler)(); }));
-    };
     // The operator buttons' handlers keep their own names; button k calls the k-th.
     static constexpr std::array<void (TMainForm::*)(), kOperatorButtons> operatorHandlers = {
         &TMainForm::b1Click, &TMainForm::b2Click, &TMainForm::b3Click, &TMainForm::b4Click,
         &TMainForm::b5Click, &TMainForm::b6Click, &TMainForm::b7Click, &TMainForm::b8Click};
     for (int32_t k = 1; k <= kOperatorButtons; ++k) {
-        on(operator_buttons_[k], operatorHandlers[k - 1]);
+        ConnectClicked(this, operator_buttons_[k], this, operatorHandlers[k - 1]);
     }
-    on(ui_->Button7, &TMainForm::Button7Click);
-    on(ui_->Button11, &TMainForm::Button11Click);
-    on(ui_->Button12, &TMainForm::Button12Click);
-    on(ui_->SetBTN, &TMainForm::SetBTNClick);
-    on(ui_->sButton1, &TMainForm::sButton1Click);
-    on(ui_->Button9, &TMainForm::Button9Click);
+    ConnectClicked(this, ui_->Button7, this, &TMainForm::Button7Click);
+    ConnectClicked(this, ui_->Button11, this, &TMainForm::Button11Click);
+    ConnectClicked(this, ui_->Button12, this, &TMainForm::Button12Click);
+    ConnectClicked(this, ui_->SetBTN, this, &TMainForm::SetBTNClick);
+    ConnectClicked(this, ui_->sButton1, this, &TMainForm::sButton1Click);
+    ConnectClicked(this, ui_->Button9, this, &TMainForm::Button9Click);
 #ifndef QT_NO_SESSIONMANAGER
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             Guarded(this, [this] { FormCommitData(); }));
@@ -228,7 +224,7 @@ void TMainForm::FormCommitData() {
 }
 
 void TMainForm::Button11Click() {
-    if (const std::optional<NameRefusal> refusal =
+    if (const std::optional<TextRefusal> refusal =
             table_.AddOperator(ui_->NameEd->text(), ui_->LinkEd->text())) {
         AskMessageBox(this, NameRefusalBox(*refusal));
         ui_->NameEd->setFocus(Qt::OtherFocusReason);
