@@ -20,6 +20,7 @@
 #include "contacts/unicode.h"
 #include "contacts/vcardreader.h"
 #include "grid/text.h"
+#include "tests/filetest.h"
 
 namespace velmora {
 
@@ -51,28 +52,16 @@ std::vector<std::string> Names(const ContactBook& book, const std::vector<int32_
     return out;
 }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class ContactBookTest : public ::testing::Test {
+class ContactBookTest : public FolderTest {
 protected:
     void SetUp() override {
         SetCollationLocale("ru_RU");
-        std::string tmpl = (fs::temp_directory_path() / "velmora-contacts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        dir_ = tmpl;
-        file_ = dir_ / "contacts.fdf";
+        FolderTest::SetUp();
+        file_ = File("contacts.fdf");
     }
     void TearDown() override {
         SetCollationLocale("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        FolderTest::TearDown();
     }
 
     void Add(const char* name, const char* number, const char* note = "") {
@@ -81,7 +70,6 @@ protected:
     }
 
     ContactBook book_;
-    fs::path dir_;
     fs::path file_;
 };
 

@@ -22,6 +22,7 @@
 #include "contacts/textescape.h"
 #include "contacts/unicode.h"
 #include "grid/text.h"
+#include "tests/filetest.h"
 
 namespace velmora {
 namespace {
@@ -178,25 +179,15 @@ TEST(TextEscape, EveryTextReadsBackAsItWas) {
 
 // --- texts.fdf ------------------------------------------------------------------------------
 
-class TextsFile : public ::testing::Test {
+class TextsFile : public FolderTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-texts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        dir_ = tmpl;
-        file_ = dir_ / "texts.fdf";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        FolderTest::SetUp();
+        file_ = File("texts.fdf");
     }
 
-    std::string Bytes() const {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Bytes() const { return ReadBytes(file_); }
 
-    fs::path dir_;
     fs::path file_;
 };
 
