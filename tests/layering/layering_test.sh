@@ -5,6 +5,7 @@
 #   contacts/  no Qt, nothing of platform/ or app/
 #   platform/  nothing of app/
 #   common/    the standard headers alone, since every library of the program includes it
+# Also: no code of app/ or platform/ but platform/boxes/messagebox.cpp makes a QMessageBox.
 set -uo pipefail
 cd "${SOURCE_DIR:?}" || exit 2
 
@@ -46,6 +47,15 @@ check grid "grid includes only grid/, the standard library and ICU" grid_include
 check contacts "contacts includes no Qt, nothing of platform/ or app/" no_qt_platform_app
 check platform "platform includes nothing of app/" no_app
 check common "common includes only the standard library" standard_only
+
+# Every box is a MessageBoxSpec shown by platform/boxes/messagebox.cpp: no QMessageBox of one's own.
+own_boxes=$(grep -rnE --include='*.h' --include='*.cpp' \
+                'QMessageBox::(information|warning|critical|question|about)\(|new QMessageBox\b|\bQMessageBox [a-z_]+[({;]' \
+                app platform | grep -v '^platform/boxes/messagebox\.cpp:')
+if [[ -n $own_boxes ]]; then
+    sed 's/$/ [only platform\/boxes\/messagebox.cpp makes a QMessageBox]/' <<<"$own_boxes"
+    broken=1
+fi
 
 if [[ $broken == 0 ]]; then echo "layering: every include follows the arrows"; fi
 exit $broken
