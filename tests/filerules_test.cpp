@@ -1,16 +1,27 @@
-// The table files' save decision (app/files/filerules.h) without a window: one row per rule.
-// window_tablefile_test drives the same rules through the window's boxes.
+// The table files' rules (app/files/filerules.h) without a window: what a load made of the file
+// and the save's decision, one row per rule. window_tablefile_test drives the same rules
+// through the window's boxes.
 
 #include <QTest>
+
+#include <cerrno>
+#include <system_error>
 
 #include "app/files/filerules.h"
 
 using velmora::AskRetryAfterFailure;
 using velmora::DecideSave;
 using velmora::FileState;
+using velmora::LoadResult;
+using velmora::OutcomeOfRead;
+using velmora::ReadOutcome;
 using velmora::SaveDecision;
 using velmora::SaveOccasion;
+using velmora::TableFileProbe;
+using velmora::TableRead;
 
+Q_DECLARE_METATYPE(TableFileProbe::Kind)
+Q_DECLARE_METATYPE(LoadResult)
 Q_DECLARE_METATYPE(FileState)
 Q_DECLARE_METATYPE(SaveOccasion)
 Q_DECLARE_METATYPE(SaveDecision)
@@ -19,11 +30,70 @@ class FileRulesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void readOutcome_data();
+    void readOutcome();
     void decision_data();
     void decision();
     void retryAfterFailure_data();
     void retryAfterFailure();
 };
+
+namespace {
+
+std::error_code Errno(int value) {
+    return value == 0 ? std::error_code() : std::error_code(value, std::generic_category());
+}
+
+}  // namespace
+
+void FileRulesTest::readOutcome_data() {
+    QTest::addColumn<TableFileProbe::Kind>("kind");
+    QTest::addColumn<int>("probeErrno");  // 0: none
+    QTest::addColumn<int>("readErrno");
+    QTest::addColumn<QString>("incomplete");
+    QTest::addColumn<LoadResult>("result");
+    QTest::addColumn<QString>("cause");
+
+    const QString refused = QStringLiteral("одна строка не принята (Строка 3: …)");
+    QTest::newRow("missing") << TableFileProbe::kMissing << 0 << 0 << QString()
+                             << LoadResult::kMissing << QString();
+    QTest::newRow("read whole") << TableFileProbe::kRegular << 0 << 0 << QString()
+                                << LoadResult::kRead << QString();
+    // Gone between the look and the read: nothing is there to protect.
+    QTest::newRow("gone before the read") << TableFileProbe::kRegular << 0 << ENOENT << QString()
+                                          << LoadResult::kMissing << QString();
+    QTest::newRow("no permission") << TableFileProbe::kRegular << 0 << EACCES << QString()
+                                   << LoadResult::kUnread << QStringLiteral("нет прав на чтение");
+    QTest::newRow("read error") << TableFileProbe::kRegular << 0 << EIO << QString()
+                                << LoadResult::kUnread
+                                << QStringLiteral(
+                                       "ошибка ввода-вывода, файл прочитан не полностью");
+    // Not opened at all: the probe's kind and error are the read's.
+    QTest::newRow("folder") << TableFileProbe::kDirectory << EISDIR << EISDIR << QString()
+                            << LoadResult::kUnread << QStringLiteral("это папка, а не файл");
+    QTest::newRow("FIFO") << TableFileProbe::kFifo << ENOTSUP << ENOTSUP << QString()
+                          << LoadResult::kUnread
+                          << QStringLiteral("это именованный канал (FIFO), а не обычный файл");
+    QTest::newRow("symlink loop") << TableFileProbe::kUnknown << ELOOP << ELOOP << QString()
+                                  << LoadResult::kUnread
+                                  << QStringLiteral("символические ссылки на него замкнуты в круг");
+    // Read, but a later save would drop rows the table refused.
+    QTest::newRow("refused rows") << TableFileProbe::kRegular << 0 << 0 << refused
+                                  << LoadResult::kUnread << refused;
+}
+
+void FileRulesTest::readOutcome() {
+    QFETCH(TableFileProbe::Kind, kind);
+    QFETCH(int, probeErrno);
+    QFETCH(int, readErrno);
+    QFETCH(QString, incomplete);
+    QFETCH(LoadResult, result);
+    QFETCH(QString, cause);
+    const ReadOutcome outcome = OutcomeOfRead(TableFileProbe{kind, Errno(probeErrno)},
+                                              TableRead{Errno(readErrno), incomplete});
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.cause, cause);
+}
 
 void FileRulesTest::decision_data() {
     QTest::addColumn<FileState>("state");

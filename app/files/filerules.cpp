@@ -147,6 +147,15 @@ QString SaveFailureRemedy(std::error_code error) {
     return {};
 }
 
+ReadOutcome OutcomeOfRead(const TableFileProbe& probe, const TableRead& read) {
+    const std::error_code& error = read.error;
+    const bool failed = error && error != std::errc::no_such_file_or_directory;
+    if (probe.Exists() && failed) return {LoadResult::kUnread, ReadFailureCause(probe, error)};
+    // Rows a later save would drop: the file counts as unread.
+    if (probe.Exists() && !read.incomplete.isEmpty()) return {LoadResult::kUnread, read.incomplete};
+    return {probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing, QString()};
+}
+
 SaveDecision DecideSave(FileState state, SaveOccasion occasion, bool changed) {
     if (state == FileState::kAsRead) return SaveDecision::kWrite;
     // A protected file is replaced only by a changed table, and only with the user's word.

@@ -99,6 +99,21 @@ enum class LoadResult {
     kUnread,   // something is there that could not be read whole (the cause says what)
 };
 
+// The one outcome of a load: the result and, while kUnread, why in Russian (the read's failure,
+// or the rows the table refused).
+struct ReadOutcome {
+    LoadResult result = LoadResult::kMissing;
+    QString cause;
+};
+
+// The outcome of a load that found probe and got read from the table's reader (only a regular
+// file is opened; for anything else read is {probe.error}). A file that went between the look
+// and the read (ENOENT) is missing, not unread.
+//   {kRegular}, {}                    -> kRead
+//   {kDirectory, EISDIR}, {EISDIR}    -> kUnread, "это папка, а не файл"
+//   {kRegular}, {{}, "одна строка…"}  -> kUnread, "одна строка…"
+ReadOutcome OutcomeOfRead(const TableFileProbe& probe, const TableRead& read);
+
 // When a save happens, and so which questions it may ask.
 enum class SaveOccasion {
     // The window closes: every question of the rules above may be asked.

@@ -27,19 +27,11 @@ LoadResult TableDocument::Load() {
     const TableFileProbe probe = ProbeTableFile(path_);
     TableRead read{probe.error, {}};
     if (probe.kind == TableFileProbe::kRegular) read = ReadTable(path_);
-    const std::error_code& error = read.error;
-    const bool failed = error && error != std::errc::no_such_file_or_directory;
-    unread_ = probe.Exists() && (failed || !read.incomplete.isEmpty());
-    if (!unread_) {
-        read_failure_cause_.clear();
-    } else if (failed) {
-        read_failure_cause_ = velmora::ReadFailureCause(probe, error);
-    } else {
-        read_failure_cause_ = read.incomplete;
-    }
+    ReadOutcome outcome = OutcomeOfRead(probe, read);
+    unread_ = outcome.result == LoadResult::kUnread;
+    read_failure_cause_ = std::move(outcome.cause);
     saved_revision_ = TableRevision();
-    if (unread_) return LoadResult::kUnread;
-    return probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing;
+    return outcome.result;
 }
 
 MessageBoxSpec TableDocument::UnreadNotice() const {
