@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <functional>
@@ -32,6 +33,17 @@ namespace {
 // A vCard export of the whole address book of a phone is a few megabytes; a bigger file is no
 // address book, and reading it whole would only take the memory.
 constexpr qint64 kMaxVCardBytes = qint64{64} << 20;
+
+// How many entries each list of the import summary may show, so that the box (its three lists
+// of entries that wrap to about two lines each, their headings, its buttons) fits on the screen
+// the page is on and its OK stays in reach.
+size_t SummaryLinesFor(const QWidget* page) {
+    const QScreen* screen = page->screen();
+    const int room = screen != nullptr ? screen->availableGeometry().height() : 600;
+    const int line = std::max(1, page->fontMetrics().lineSpacing());
+    const int lines = (room - 12 * line - 160) / (6 * line);
+    return static_cast<size_t>(std::clamp(lines, 3, 20));
+}
 
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -239,7 +251,7 @@ void ContactsPage::ImportBtnClick() {
     AskMessageBox(
         this, NoticeBox(summary.refused > 0 || !summary.problems.empty() ? QMessageBox::Warning
                                                                          : QMessageBox::Information,
-                        QString::fromStdU16String(summary.Text())));
+                        QString::fromStdU16String(summary.Text(SummaryLinesFor(this)))));
 }
 
 void ContactsPage::ExportBtnClick() {
