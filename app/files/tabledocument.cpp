@@ -40,6 +40,15 @@ LoadResult TableDocument::Load(const std::filesystem::path& seed) {
     return outcome.result;
 }
 
+bool TableDocument::FileAsLastSeen() const {
+    return !unread_ && StampTableFile(path_) == disk_stamp_;
+}
+
+void TableDocument::AdoptAppendedFile() {
+    VELMORA_INVARIANT(!unread_, "an appended file is one the program read");
+    disk_stamp_ = StampTableFile(path_);
+}
+
 MessageBoxSpec TableDocument::UnreadNotice() const {
     return UnreadTableNotice(names_, PathText(), read_failure_cause_);
 }

@@ -63,6 +63,12 @@ public:
 
     // Saves the table under the file rules; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
+    // The same, only when the table changed since it was read or saved: for a table that
+    // writes its file itself as it changes (the journal, the queue), whose close has nothing to
+    // add unless a write of its own did not happen.
+    SaveResult SaveIfChanged(QWidget* parent, SaveOccasion occasion) {
+        return Changed() ? Save(parent, occasion) : SaveResult::kSaved;
+    }
 
 protected:
     // The table's own part, which the file rules call: read the regular file path into the
@@ -72,6 +78,13 @@ protected:
     virtual TableRead ReadTable(const std::filesystem::path& path) = 0;
     virtual bool WriteTable(const std::filesystem::path& path, std::error_code& error) = 0;
     virtual uint64_t TableRevision() const = 0;
+
+    // For a table that adds to its file itself (a durable append, which keeps every byte of
+    // it): whether the file is as the program last read or wrote it, and, after an addition
+    // made to such a file, that the file as it is now is the program's. A file changed
+    // elsewhere stays changed, so that the rules above still protect it at the next save.
+    bool FileAsLastSeen() const;
+    void AdoptAppendedFile();
 
 private:
     // Writes the file; on success the table is saved and no longer unread. An unread file

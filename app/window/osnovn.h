@@ -9,6 +9,9 @@
 // same rules. In the web view's pages, the editable field's context menu offers "Вставить номер"
 // (Ctrl+Shift+K) and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message
 // field is kept as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+// Page 3 ("Журнал", app/journal/journalpage.h) shows the messages sent; one message goes to many
+// contacts through Mailing (app/queue/mailing.h), which keeps journal.fdf, queue.fdf and
+// sites.fdf beside dat.fdf under the same rules.
 
 #include <QWidget>
 
@@ -21,9 +24,12 @@
 
 #include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/textsdocument.h"
+#include "app/journal/journaldocument.h"
 #include "app/operators/operatortable.h"
 #include "app/pagefields/contactfiller.h"
 #include "app/pagefields/textfiller.h"
+#include "app/queue/queuedocument.h"
+#include "app/queue/sitesdocument.h"
 
 class QCloseEvent;
 class QPushButton;
@@ -32,6 +38,8 @@ class QShowEvent;
 namespace velmora {
 
 class Browser;
+class JournalPage;
+class Mailing;
 class RecentTextKeeper;
 class SkinManager;
 
@@ -116,6 +124,13 @@ public:
     // The contacts and the message texts, and their files beside dat.fdf.
     const ContactsDocument& Contacts() const { return contacts_; }
     const TextsDocument& Texts() const { return texts_; }
+    // The journal of the messages sent (journal.fdf beside dat.fdf), shown on page 3.
+    const JournalDocument& SentJournal() const { return journal_; }
+    // One message to many contacts: "Написать…", the queue (queue.fdf) and the bar above the
+    // view, the fields remembered per site (sites.fdf).
+    Mailing& Mail() const { return *mailing_; }
+    const QueueDocument& Queue() const { return queue_; }
+    const SitesDocument& Sites() const { return sites_; }
     // Operator button k (1..kOperatorButtons).
     QPushButton* OperatorButton(int32_t k) const { return operator_buttons_.at(k); }
     SkinManager& smc() const { return *smc_; }
@@ -150,9 +165,15 @@ private:
     OperatorTable table_;                      // shown by mStrGrid
     ContactsDocument contacts_;                // shown by the contacts page
     TextsDocument texts_;                      // likewise
+    JournalDocument journal_;                  // shown by the journal page
+    QueueDocument queue_;                      // the message on its way, kept as it goes
+    SitesDocument sites_;                      // the fields remembered per site
     ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
     TextFiller text_filler_{texts_};           // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
+    JournalPage* journal_page_ = nullptr;
+    Mailing* mailing_ = nullptr;
+    bool resume_offered_ = false;  // the unfinished queue is offered once, at the first show
     // Indexed by k; [0] is unused, since the buttons count from 1.
     std::array<QPushButton*, kOperatorButtons + 1> operator_buttons_{};
     std::array<std::string, kOperatorButtons + 1> button_links_;
