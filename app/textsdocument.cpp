@@ -15,69 +15,41 @@ TextsDocument::TextsDocument(std::filesystem::path path, QObject* parent)
 
 TextsDocument::~TextsDocument() = default;
 
-void TextsDocument::Announce(uint64_t revision) {
-    if (texts_.Revision() != revision) emit textsChanged();
-}
-
 std::u16string TextsDocument::AddTemplate(std::u16string_view text) {
-    const uint64_t before = texts_.Revision();
-    std::u16string refusal = texts_.AddTemplate(text);
-    Announce(before);
-    return refusal;
+    return Edit([&] { return texts_.AddTemplate(text); });
 }
 
 std::u16string TextsDocument::ChangeTemplate(size_t index, std::u16string_view text) {
-    const uint64_t before = texts_.Revision();
-    std::u16string refusal = texts_.ChangeTemplate(index, text);
-    Announce(before);
-    return refusal;
+    return Edit([&] { return texts_.ChangeTemplate(index, text); });
 }
 
 void TextsDocument::DeleteTemplate(size_t index) {
-    const uint64_t before = texts_.Revision();
-    texts_.DeleteTemplate(index);
-    Announce(before);
+    Edit([&] { texts_.DeleteTemplate(index); });
 }
 
 bool TextsDocument::MoveTemplateUp(size_t index) {
-    const uint64_t before = texts_.Revision();
-    const bool moved = texts_.MoveTemplateUp(index);
-    Announce(before);
-    return moved;
+    return Edit([&] { return texts_.MoveTemplateUp(index); });
 }
 
 bool TextsDocument::MoveTemplateDown(size_t index) {
-    const uint64_t before = texts_.Revision();
-    const bool moved = texts_.MoveTemplateDown(index);
-    Announce(before);
-    return moved;
+    return Edit([&] { return texts_.MoveTemplateDown(index); });
 }
 
 bool TextsDocument::Remember(std::u16string_view text) {
-    const uint64_t before = texts_.Revision();
-    const bool kept = texts_.Remember(text);
-    Announce(before);
-    return kept;
+    return Edit([&] { return texts_.Remember(text); });
 }
 
 void TextsDocument::SetRemembering(bool on) {
-    const uint64_t before = texts_.Revision();
-    texts_.SetRemembering(on);
-    Announce(before);
+    Edit([&] { texts_.SetRemembering(on); });
 }
 
 SaveResult TextsDocument::ClearRecent(QWidget* parent) {
-    const uint64_t before = texts_.Revision();
-    texts_.ClearRecent();
-    Announce(before);
+    Edit([&] { texts_.ClearRecent(); });
     return Save(parent, SaveOccasion::kOnRequest);
 }
 
 TableRead TextsDocument::ReadTable(const std::filesystem::path& path) {
-    const uint64_t before = texts_.Revision();
-    const TableRead read = TableReadOf(texts_.Load(path));
-    Announce(before);
-    return read;
+    return Edit([&] { return TableReadOf(texts_.Load(path)); });
 }
 
 bool TextsDocument::WriteTable(const std::filesystem::path& path, std::error_code& error) {

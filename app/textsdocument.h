@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/contacts/messagetexts.h"
 #include "app/tabledocument.h"
@@ -56,8 +57,20 @@ protected:
     uint64_t TableRevision() const override { return texts_.Revision(); }
 
 private:
-    // Emits textsChanged() when the texts changed since revision.
-    void Announce(uint64_t revision);
+    // Runs edit on the texts and emits textsChanged() when it changed them; returns what
+    // edit returned.
+    template <class Op>
+    auto Edit(Op&& edit) {
+        const uint64_t before = texts_.Revision();
+        if constexpr (std::is_void_v<decltype(edit())>) {
+            edit();
+            if (texts_.Revision() != before) emit textsChanged();
+        } else {
+            auto result = edit();
+            if (texts_.Revision() != before) emit textsChanged();
+            return result;
+        }
+    }
 
     MessageTexts texts_;
 };
