@@ -87,8 +87,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     ShowGrid();
     ConnectHandlers();
     // Keys and the load progress line live around the handlers; none of them calls one.
+    // Ctrl+1..Ctrl+8 from any page: the buttons' page comes first, as a user would go there.
     new WindowKeys(this, ui_->wb,
-                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
+                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8},
+                   [this] { ui_->pg->setCurrentIndex(0); });
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
     ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
