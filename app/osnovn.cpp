@@ -165,6 +165,7 @@ void TMainForm::FormCreate() {
     // Before anything that may fail: a table never read would be saved empty over its file.
     start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
     start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
+    autosave_.Start();
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -221,6 +222,8 @@ void TMainForm::ShowStartNotice() {
 }
 
 void TMainForm::FormClose() {
+    // The close's saves ask what the autosave left; none comes between them.
+    autosave_.Stop();
     recent_keeper_->Keep();
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);

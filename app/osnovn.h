@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/autosave.h"
 #include "app/contactfiller.h"
 #include "app/contactsdocument.h"
 #include "app/operatortable.h"
@@ -137,11 +138,12 @@ private:
     SkinManager* smc_ = nullptr;
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
-    OperatorTable table_;                      // shown by mStrGrid
-    ContactsDocument contacts_;                // shown by the contacts page
-    TextsDocument texts_;                      // likewise
-    ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
-    TextFiller text_filler_{texts_};           // what "Вставить текст" offers
+    OperatorTable table_;                       // shown by mStrGrid
+    ContactsDocument contacts_;                 // shown by the contacts page
+    TextsDocument texts_;                       // likewise
+    Autosave autosave_{{&contacts_, &texts_}};  // the personal files, shortly after each change
+    ContactFiller contact_filler_{contacts_};   // what "Вставить номер" offers
+    TextFiller text_filler_{texts_};            // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     bool start_notice_due_ = false;            // the unread tables' notices wait for the window

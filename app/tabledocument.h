@@ -30,7 +30,8 @@
 //
 // A program that keeps several tables gives each its own document and saves each of them
 // where it saves one: at the close (also on a terminating signal, which closes the window)
-// and when the session ends.
+// and when the session ends; the personal tables also shortly after each change
+// (app/autosave.h).
 
 #include <QString>
 
@@ -57,6 +58,10 @@ enum class SaveOccasion {
     // the session's save never replaces it; a failed save is reported and may be retried as at
     // the close.
     kSessionEnd,
+    // The table changed a moment ago and the window stays open: the session's rules, and no
+    // box at all, not even for a failed save (it is tried again at the next change, and the
+    // close reports it), since the user did not ask for it.
+    kAutosave,
 };
 
 enum class LoadResult {
@@ -106,6 +111,8 @@ public:
 
     // The table changed since it was read or last saved.
     bool Changed() const { return TableRevision() != saved_revision_; }
+    // Counts the table's changes (equal counts: an unchanged table).
+    uint64_t Revision() const { return TableRevision(); }
 
     // Saves the table under the rules above; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
@@ -120,6 +127,7 @@ protected:
     virtual uint64_t TableRevision() const = 0;
 
 private:
+    SaveResult SaveUnderRules(QWidget* parent, SaveOccasion occasion);
     // Writes the file; on success the table is saved and no longer unread. An unread file
     // only with replaceUnreadAgreed (asserted).
     bool Write(std::error_code& error, bool replaceUnreadAgreed);
@@ -130,6 +138,7 @@ private:
     QString read_failure_cause_;   // why the file could not be read, while unread_
     FileStamp disk_stamp_;         // the file as the program last read or wrote it
     uint64_t saved_revision_ = 0;  // the table's revision after the load or the last save
+    bool saving_ = false;          // a save is under way (its box runs an event loop)
 };
 
 }  // namespace velmora

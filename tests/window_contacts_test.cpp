@@ -17,9 +17,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTableView>
 #include <QTimer>
 
+#include <cstdio>
+
+#include "app/autosave.h"
 #include "app/contacts/contactbook.h"
 #include "app/contactspage.h"
 #include "windowtest.h"
@@ -34,6 +38,41 @@ mode_t ModeOf(const QString& path) {
 }
 
 QByteArray Cp1251(const QString& text) { return QByteArray::fromStdString(Cp(text)); }
+
+// The test program started again as the child of killedASecondAfterAnEditKeepsIt: it opens the
+// window on this program folder, adds a contact and a template, says "added" and runs on.
+constexpr char kChildFolder[] = "VELMORA_TEST_KILLED_CHILD_FOLDER";
+
+int RunKilledChild(int argc, char** argv, const QString& folder) {
+    velmora::PrepareWebEngineEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QStandardPaths::setTestModeEnabled(true);
+    velmora::WebView::SetProfileStoragePath(folder + QStringLiteral("/../profile"));
+    RecordingBrowser browser;
+    TMainForm form(std::filesystem::path(folder.toStdString()), &browser);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 2;
+    form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(2);
+    const auto type = [&form](const char* name, const QString& text) {
+        auto* box = form.findChild<QLineEdit*>(QString::fromLatin1(name));
+        box->setFocus();
+        for (const QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    };
+    type("ContactNameEd", QStringLiteral("Мама"));
+    type("ContactNumberEd", QStringLiteral("89031112233"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ContactAddBtn")),
+                      Qt::LeftButton);
+    form.findChild<QPlainTextEdit*>(QStringLiteral("TemplateEd"))
+        ->setPlainText(QStringLiteral("Перезвоню"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("TemplateAddBtn")),
+                      Qt::LeftButton);
+    std::fputs("added\n", stdout);
+    std::fflush(stdout);
+    return QApplication::exec();
+}
 
 }  // namespace
 
@@ -272,6 +311,65 @@ private slots:
         if (replaced) QCOMPARE(ModeOf(f.fileName()), mode_t{0600});
     }
 
+    // Contacts and texts are in their files a moment after each change: a SIGKILL a second
+    // after an edit loses nothing of it, and the files are whole.
+    void killedASecondAfterAnEditKeepsIt() {
+        Window w(Table(1));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildFolder), w.ProgramPath());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("added"), 60000);
+        QTest::qWait(1000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf")),
+                 Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nМама|+79031112233||\r\n")));
+        QVERIFY(ReadFile(w.ProgramPath() + QStringLiteral("/texts.fdf"))
+                    .contains(Cp1251(QStringLiteral("Шаблон|Перезвоню|\r\n"))));
+        QCOMPARE(ModeOf(w.ProgramPath() + QStringLiteral("/contacts.fdf")), mode_t{0600});
+    }
+
+    // The autosave follows the logout save's rules: a file unread at start or changed outside
+    // stays as it is, nothing is asked until the close, which asks as ever.
+    void autosaveLeavesAProtectedFileToTheClose_data() {
+        QTest::addColumn<bool>("unread");
+        QTest::newRow("rows the book refuses") << true;
+        QTest::newRow("changed by another program") << false;
+    }
+    void autosaveLeavesAProtectedFileToTheClose() {
+        QFETCH(bool, unread);
+        Window w(Table(1));
+        const QString file = w.ProgramPath() + QStringLiteral("/contacts.fdf");
+        WriteContacts(w, unread ? QStringLiteral("Имя|Номер|Заметка|\r\nСломанный|12||\r\n")
+                                : QStringLiteral("Имя|Номер|Заметка|\r\nИван|+79161234567||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        QTRY_COMPARE(answerer_.boxes.size(), unread ? 1 : 0);
+        answerer_.Clear();
+        const QString outside = QStringLiteral("Имя|Номер|Заметка|\r\nДругой|+74951112233||\r\n");
+        if (!unread) {
+            AddContact(w, QStringLiteral("Анна"), QStringLiteral("89031112233"), QString());
+            QTRY_VERIFY(ReadFile(file).contains("+79031112233"));
+            WriteContacts(w, outside);
+        }
+        const QByteArray before = ReadFile(file);
+        AddContact(w, QStringLiteral("Мама"), QStringLiteral("89261112233"), QString());
+        QTest::qWait(3 * velmora::Autosave::kIntervalMs);
+        QCOMPARE(ReadFile(file), before);
+        QCOMPARE(answerer_.boxes.size(), 0);
+        answerer_.answers << QMessageBox::Yes;
+        QVERIFY(w.form().close());
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::No);
+        QVERIFY(ReadFile(file).contains("+79261112233"));
+    }
+
     void templatesKeepTheirOrder() {
         Window w(Table(1));
         QVERIFY(w.Show());
@@ -377,6 +475,11 @@ private:
     velmora::BoxAnswerer answerer_;
 };
 
-int main(int argc, char** argv) { return RunMainWindowTest<WindowContactsTest>(argc, argv); }
+int main(int argc, char** argv) {
+    if (const QByteArray folder = qgetenv(kChildFolder); !folder.isEmpty()) {
+        return RunKilledChild(argc, argv, QString::fromLocal8Bit(folder));
+    }
+    return RunMainWindowTest<WindowContactsTest>(argc, argv);
+}
 
 #include "window_contacts_test.moc"
