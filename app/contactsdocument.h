@@ -10,8 +10,12 @@
 //   contacts.Load();                                  // rows the book refuses: kUnread
 //   contacts.Model().Add(u"Иван", u"8 916 123-45-67", u"");
 //   contacts.Save(window, SaveOccasion::kClose);      // +79161234567 in the file
+//   contacts.ImportVCard(u"телефон.vcf").summary->Text()   // "Добавлено: 120. ..."
+
+#include <QString>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/contacts/contactbook.h"
 #include "app/contactsmodel.h"
@@ -28,6 +32,22 @@ public:
 
     const ContactBook& Book() const { return book_; }
     ContactsModel& Model() { return model_; }
+
+    // What an import did: the summary, or why the file was not read (then nothing changed).
+    struct Imported {
+        std::optional<ImportSummary> summary;
+        QString refusal;  // "Не удалось прочитать файл «…»: …", when there is no summary
+    };
+    // Reads the vCard file path (a regular file of at most kMaxVCardBytes) and imports its
+    // cards through Model(), in the book's order.
+    Imported ImportVCard(const QString& path);
+    // Writes the book to path as vCard 3.0, atomically and readable by the user alone (as
+    // contacts.fdf); an empty text, or why it failed.
+    QString ExportVCard(const QString& path) const;
+
+    // A vCard export of the whole address book of a phone is a few megabytes; a bigger file is
+    // no address book, and reading it whole would only take the memory.
+    static constexpr qint64 kMaxVCardBytes = qint64{64} << 20;
 
 protected:
     TableRead ReadTable(const std::filesystem::path& path) override;

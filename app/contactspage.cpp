@@ -1,7 +1,6 @@
 #include "app/contactspage.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -10,17 +9,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "app/contacts/phonenumber.h"
-#include "app/contacts/vcardreader.h"
 #include "app/contactsdocument.h"
 #include "app/contactsfilter.h"
-#include "app/tablefile.h"
 #include "app/textspanel.h"
-#include "grid/atomicfile.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "ui_contactspage.h"
@@ -28,10 +22,6 @@
 namespace velmora {
 
 namespace {
-
-// A vCard export of the whole address book of a phone is a few megabytes; a bigger file is no
-// address book, and reading it whole would only take the memory.
-constexpr qint64 kMaxVCardBytes = qint64{64} << 20;
 
 MessageBoxSpec Notice(QMessageBox::Icon icon, const QString& text,
                       const QString& informative = QString()) {
@@ -42,10 +32,6 @@ MessageBoxSpec Notice(QMessageBox::Icon icon, const QString& text,
     content.buttons = {{QMessageBox::Ok, QString()}};
     content.defaultButton = QMessageBox::Ok;
     return content;
-}
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace
@@ -70,28 +56,17 @@ ContactsPage::ContactsPage(QWidget* parent)
 
 ContactsPage::~ContactsPage() {
     // The model goes with its document, which may go first: the views let go of it now.
-    filter_->setSourceModel(nullptr);
+    filter_->SetSource(nullptr);
 }
 
 void ContactsPage::Attach(ContactsDocument* contacts, TextsDocument* texts) {
-    if (contacts_ != nullptr) disconnect(&contacts_->Model(), nullptr, this, nullptr);
     contacts_ = contacts;
-    filter_->setSourceModel(contacts != nullptr ? &contacts->Model() : nullptr);
+    filter_->SetSource(contacts != nullptr ? &contacts->Model() : nullptr);
     texts_panel_->Attach(texts);
     if (contacts == nullptr) return;
-    ContactsModel* model = &contacts->Model();
-    // What the search found may change with every edit: the search runs again.
-    const auto again = Guarded(this, [this] { SearchEdChanged(); });
-    for (auto signal : {&ContactsModel::rowsInserted, &ContactsModel::rowsRemoved}) {
-        connect(model, signal, this, again);
-    }
-    connect(model, &ContactsModel::dataChanged, this, again);
-    connect(model, &ContactsModel::modelReset, this, again);
-    connect(model, &ContactsModel::layoutChanged, this, again);
     QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
     header->resizeSection(ContactBook::kName, 170);
     header->resizeSection(ContactBook::kNumber, 135);
-    SearchEdChanged();
 }
 
 void ContactsPage::ConnectHandlers() {
@@ -106,6 +81,8 @@ void ContactsPage::ConnectHandlers() {
     on(ui_->ExportBtn, &ContactsPage::ExportBtnClick);
     connect(ui_->SearchEd, &QLineEdit::textChanged, this,
             Guarded(this, [this] { SearchEdChanged(); }));
+    connect(filter_, &ContactsFilter::foundChanged, this,
+            [this] { ui_->FoundLabel->setText(filter_->FoundText()); });
     connect(ui_->ContactsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded(this, [this](int column) { ContactsGridHeaderClicked(column); }));
     connect(ui_->ContactsGrid, &QTableView::doubleClicked, this,
@@ -114,24 +91,7 @@ void ContactsPage::ConnectHandlers() {
 
 QString ContactsPage::FoundText() const { return ui_->FoundLabel->text(); }
 
-void ContactsPage::SearchEdChanged() {
-    if (contacts_ == nullptr) return;
-    const int total = contacts_->Book().Count();
-    const QString typed = ui_->SearchEd->text();
-    if (typed.trimmed().isEmpty()) {
-        filter_->ShowAll();
-        ui_->FoundLabel->setText(QStringLiteral("Контактов: %1").arg(total));
-        return;
-    }
-    const std::vector<int32_t> rows = contacts_->Model().Find(typed.toStdU16String());
-    std::unordered_set<std::string> numbers;
-    numbers.reserve(rows.size());
-    for (const int32_t row : rows) {
-        numbers.emplace(contacts_->Book().Grid().CellView(ContactBook::kNumber, row));
-    }
-    filter_->ShowOnly(std::move(numbers));
-    ui_->FoundLabel->setText(QStringLiteral("Найдено: %1 из %2").arg(rows.size()).arg(total));
-}
+void ContactsPage::SearchEdChanged() { filter_->SetQuery(ui_->SearchEd->text()); }
 
 void ContactsPage::ContactsGridHeaderClicked(int column) {
     if (contacts_ == nullptr || column < ContactBook::kName || column > ContactBook::kNote) return;
@@ -228,29 +188,12 @@ void ContactsPage::ImportBtnClick() {
         this, QStringLiteral("Импорт контактов из vCard"), QDir::homePath(),
         QStringLiteral("Контакты vCard (*.vcf *.vcard);;Все файлы (*)"));
     if (path.isEmpty()) return;
-    // Only a regular file is opened: a FIFO would block the window.
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile()) {
-        ShowRefusal(QStringLiteral("«%1» — не файл с контактами.").arg(path), nullptr);
+    const ContactsDocument::Imported imported = contacts_->ImportVCard(path);
+    if (!imported.summary) {
+        ShowRefusal(imported.refusal, nullptr);
         return;
     }
-    if (info.size() > kMaxVCardBytes) {
-        ShowRefusal(QStringLiteral("Файл «%1» слишком велик для файла контактов (больше %2 МБ).")
-                        .arg(path)
-                        .arg(kMaxVCardBytes >> 20),
-                    nullptr);
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowRefusal(
-            QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, file.errorString()),
-            nullptr);
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxVCardBytes + 1);
-    const VCardFile cards = ReadVCards(std::string_view(bytes.constData(), bytes.size()));
-    const ImportSummary summary = contacts_->Model().Import(cards);
+    const ImportSummary& summary = *imported.summary;
     AskMessageBox(
         this, Notice(summary.refused > 0 || !summary.problems.empty() ? QMessageBox::Warning
                                                                       : QMessageBox::Information,
@@ -265,15 +208,9 @@ void ContactsPage::ExportBtnClick() {
                                      QStringLiteral("Контакты vCard (*.vcf)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".vcf");
-    const std::string bytes = contacts_->Book().ExportVCard();
-    // Personal data, as contacts.fdf: only the user may read the file.
-    AtomicFileWriter out(ToPath(path));
-    out.SetMode(0600);
-    if (out.Open()) out.Append(bytes);
-    if (!out.Failed() && out.Commit()) return;
-    ShowRefusal(QStringLiteral("Не удалось записать контакты в файл «%1»: %2.")
-                    .arg(path, SaveFailureCause(out.Error())),
-                nullptr);
+    if (const QString failure = contacts_->ExportVCard(path); !failure.isEmpty()) {
+        ShowRefusal(failure, nullptr);
+    }
 }
 
 bool ContactsPage::eventFilter(QObject* watched, QEvent* event) {

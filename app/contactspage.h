@@ -9,7 +9,8 @@
 // switch "Запоминать набранные тексты" and "Очистить".
 //
 // The page keeps no state of the book: every change goes through the document's model, which
-// announces it to the grid; the page only shows and asks.
+// announces it to the grid; the document reads and writes the vCard files and the filter owns
+// the search (app/contactsfilter.h); the page only shows and asks.
 
 #include <QString>
 #include <QWidget>

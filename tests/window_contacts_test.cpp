@@ -25,6 +25,7 @@
 
 #include "app/autosave.h"
 #include "app/contacts/contactbook.h"
+#include "app/contactsdocument.h"
 #include "app/contactspage.h"
 #include "windowtest.h"
 
@@ -209,6 +210,45 @@ private slots:
         QVERIFY(w.form().close());
         QVERIFY(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf"))
                     .startsWith(Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nБорис|"))));
+    }
+
+    // The search's filter follows the book: a contact added, changed or deleted under a query
+    // is shown or hidden and counted as the query says.
+    void searchFollowsEdits() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Сергей|+79161234567|работа|\r\n"
+                                        "анна|+79031112233||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        auto* page = w.Get<velmora::ContactsPage>("ContactsPage");
+        TypeInto(w, "SearchEd", QStringLiteral("дача"));
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 0 из 2"));
+        AddContact(w, QStringLiteral("Борис"), QStringLiteral("84951112233"),
+                   QStringLiteral("дача"));
+        QCOMPARE(Shown(w), QStringList{"Борис|+7 495 111-22-33|дача"});
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 1 из 3"));
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(Shown(w), QStringList());
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 0 из 2"));
+    }
+
+    // The document reads and writes the vCard files; what it cannot do it says, and nothing
+    // changes.
+    void documentRefusesWhatIsNoVCardFile() {
+        QTemporaryDir dir;
+        velmora::ContactsDocument contacts(
+            std::filesystem::path(dir.filePath(QStringLiteral("contacts.fdf")).toStdString()));
+        const velmora::ContactsDocument::Imported folder = contacts.ImportVCard(dir.path());
+        QVERIFY(!folder.summary);
+        QCOMPARE(folder.refusal, QStringLiteral("«%1» — не файл с контактами.").arg(dir.path()));
+        const QString missing = dir.filePath(QStringLiteral("нет/контакты.vcf"));
+        QVERIFY(contacts.ExportVCard(missing).startsWith(
+            QStringLiteral("Не удалось записать контакты в файл «%1»: ").arg(missing)));
+        QCOMPARE(contacts.Book().Count(), 0);
+        QVERIFY(!contacts.Changed());
     }
 
     void importSumsUpAndExportWritesVCard() {
