@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/contacts/phonenumber.h"
@@ -60,6 +61,7 @@ ContactsPage::~ContactsPage() {
 }
 
 void ContactsPage::Attach(ContactsDocument* contacts, TextsDocument* texts) {
+    if (contacts_ != nullptr) disconnect(&contacts_->Model(), nullptr, this, nullptr);
     contacts_ = contacts;
     filter_->SetSource(contacts != nullptr ? &contacts->Model() : nullptr);
     texts_panel_->Attach(texts);
@@ -67,6 +69,9 @@ void ContactsPage::Attach(ContactsDocument* contacts, TextsDocument* texts) {
     QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
     header->resizeSection(ContactBook::kName, 170);
     header->resizeSection(ContactBook::kNumber, 135);
+    // A load brings the order the file keeps.
+    connect(&contacts->Model(), &ContactsModel::modelReset, this, [this] { ShowSortOrder(); });
+    ShowSortOrder();
 }
 
 void ContactsPage::ConnectHandlers() {
@@ -85,6 +90,8 @@ void ContactsPage::ConnectHandlers() {
             [this] { ui_->FoundLabel->setText(filter_->FoundText()); });
     connect(ui_->ContactsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded(this, [this](int column) { ContactsGridHeaderClicked(column); }));
+    connect(ui_->ContactsGrid, &QTableView::clicked, this,
+            Guarded(this, [this](const QModelIndex& i) { ContactsGridClicked(i); }));
     connect(ui_->ContactsGrid, &QTableView::doubleClicked, this,
             Guarded(this, [this](const QModelIndex& i) { ContactsGridDoubleClicked(i); }));
 }
@@ -95,12 +102,24 @@ void ContactsPage::SearchEdChanged() { filter_->SetQuery(ui_->SearchEd->text());
 
 void ContactsPage::ContactsGridHeaderClicked(int column) {
     if (contacts_ == nullptr || column < ContactBook::kName || column > ContactBook::kNote) return;
-    contacts_->Model().SortBy(static_cast<ContactBook::Column>(column));
-    QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
-    header->setSortIndicator(column, Qt::AscendingOrder);
-    header->setSortIndicatorShown(true);
+    // A second click on the column the book is sorted by turns the order round.
+    const std::optional<ContactBook::Order>& order = contacts_->Book().SortOrder();
+    const bool descending = order && order->column == column && !order->descending;
+    contacts_->Model().SortBy(static_cast<ContactBook::Column>(column), descending);
+    ShowSortOrder();
     if (const QModelIndex current = ui_->ContactsGrid->currentIndex(); current.isValid()) {
         ui_->ContactsGrid->scrollTo(current);
+    }
+}
+
+void ContactsPage::ShowSortOrder() {
+    QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
+    const std::optional<ContactBook::Order> order =
+        contacts_ != nullptr ? contacts_->Book().SortOrder() : std::nullopt;
+    header->setSortIndicatorShown(order.has_value());
+    if (order) {
+        header->setSortIndicator(order->column,
+                                 order->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
 }
 
@@ -120,13 +139,18 @@ void ContactsPage::SelectBookRow(int32_t row) {
     ui_->ContactsGrid->scrollTo(shown);
 }
 
-void ContactsPage::ContactsGridDoubleClicked(const QModelIndex& index) {
+void ContactsPage::ContactsGridClicked(const QModelIndex& index) {
     if (contacts_ == nullptr || !index.isValid()) return;
     const int32_t row = ContactsModel::BookRow(filter_->mapToSource(index).row());
     const Contact contact = contacts_->Book().At(row);
     ui_->ContactNameEd->setText(QString::fromStdU16String(contact.name));
     ui_->ContactNumberEd->setText(QString::fromStdString(FormatInternational(contact.number)));
     ui_->ContactNoteEd->setText(QString::fromStdU16String(contact.note));
+}
+
+void ContactsPage::ContactsGridDoubleClicked(const QModelIndex& index) {
+    if (contacts_ == nullptr || !index.isValid()) return;
+    ContactsGridClicked(index);
     ui_->ContactNameEd->setFocus(Qt::OtherFocusReason);
     ui_->ContactNameEd->selectAll();
 }

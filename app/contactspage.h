@@ -3,8 +3,8 @@
 // ContactsPage: the window's third page, "Контакты". On the left the contacts (a grid of the
 // contact book, app/contactsdocument.h): a search line that finds as one types and says how
 // many it found, a click on a column's header sorts by it, edit boxes with "Добавить",
-// "Изменить" and "Удалить" (also the Delete key; a double click puts a contact into the boxes
-// to change it), import from a vCard file with a box that sums up what came in, export to
+// "Изменить" and "Удалить" (also the Delete key; a click puts a contact into the boxes to
+// change it), import from a vCard file with a box that sums up what came in, export to
 // vCard 3.0. On the right the message texts (TextsPanel): templates, the recent texts, the
 // switch "Запоминать набранные тексты" and "Очистить".
 //
@@ -45,9 +45,14 @@ public:
     // Shows the contacts whose name, number or note holds the search line's text (all for an
     // empty one), and how many they are ("Найдено: 3 из 120").
     void SearchEdChanged();
-    // Sorts the book by the column (names and notes as text, numbers by their digits).
+    // Sorts the book by the column (names and notes as text, numbers by their digits); a
+    // second click on the same column reverses the order. The book keeps the order (in its
+    // file, and for what is added, changed or imported later).
     void ContactsGridHeaderClicked(int column);
-    // A contact into the edit boxes, to be changed with "Изменить".
+    // A click puts the contact into the edit boxes, to be changed with "Изменить"; the focus
+    // stays in the grid, so that the keys go on working there.
+    void ContactsGridClicked(const QModelIndex& index);
+    // The same, and the focus goes to the name's box.
     void ContactsGridDoubleClicked(const QModelIndex& index);
     // Adds the boxes' contact; a refusal is shown in a box and the boxes keep their text.
     void ContactAddBtnClick();
@@ -72,6 +77,8 @@ private:
     int32_t CurrentBookRow() const;
     void SelectBookRow(int32_t row);
     void ShowRefusal(const QString& text, QWidget* focus);
+    // The header's sort indicator as the book's order is.
+    void ShowSortOrder();
 
     std::unique_ptr<Ui::ContactsPage> ui_;
     ContactsDocument* contacts_ = nullptr;

@@ -206,10 +206,77 @@ private slots:
                           QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
         QCOMPARE(Shown(w), (QStringList{"Борис|+7 495 111-22-33|дача", "анна|+7 903 111-22-33|",
                                         "Сергей|+7 916 123-45-67|работа"}));
-        // The order is the book's, so it is the file's.
+        // The order is the book's, so it is the file's, which names it for the next start.
         QVERIFY(w.form().close());
         QVERIFY(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf"))
-                    .startsWith(Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nБорис|"))));
+                    .startsWith(
+                        Cp1251(QStringLiteral("Имя|Номер|Заметка|сортировка: Номер\r\nБорис|"))));
+    }
+
+    // A second click on a header reverses the order; the order comes back at the next start and
+    // holds for what is imported and added later.
+    void headerOrderReversesAndHolds() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Борис|+74951112233||\r\n"
+                                        "анна|+79031112233||\r\n"
+                                        "Сергей|+79161234567||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        w.pg()->setCurrentIndex(2);
+        auto* header = w.Get<QTableView>("ContactsGrid")->horizontalHeader();
+        const auto click = [header](int section) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+        };
+        click(0);
+        QCOMPARE(Names(w), (QStringList{"анна", "Борис", "Сергей"}));
+        click(0);
+        QCOMPARE(Names(w), (QStringList{"Сергей", "Борис", "анна"}));
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        click(0);
+        QCOMPARE(Names(w), (QStringList{"анна", "Борис", "Сергей"}));
+        click(0);
+        QVERIFY(w.form().close());
+
+        w.Open();
+        QVERIFY(w.Show());
+        QCOMPARE(Names(w), (QStringList{"Сергей", "Борис", "анна"}));
+        header = w.Get<QTableView>("ContactsGrid")->horizontalHeader();
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QTemporaryDir dir;
+        const QString vcf = dir.filePath(QStringLiteral("телефон.vcf"));
+        {
+            QFile f(vcf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Вера\r\nTEL:+79160000003\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Яна\r\nTEL:+79160000004\r\nEND:VCARD\r\n");
+        }
+        answerer_.Clear();
+        AnswerFileDialog(vcf);
+        QTest::mouseClick(w.Button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(Names(w), (QStringList{"Яна", "Сергей", "Вера", "Борис", "анна"}));
+        AddContact(w, QStringLiteral("Дина"), QStringLiteral("89160000005"), QString());
+        QCOMPARE(Names(w), (QStringList{"Яна", "Сергей", "Дина", "Вера", "Борис", "анна"}));
+        // The added contact is the one selected, in its place.
+        QCOMPARE(w.Get<QTableView>("ContactsGrid")->currentIndex().row(), 2);
+
+        // One click puts a contact into the boxes, and "Изменить" changes it where it is.
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        const QModelIndex vera = grid->model()->index(3, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(vera).center());
+        QCOMPARE(w.Get<QLineEdit>("ContactNameEd")->text(), QStringLiteral("Вера"));
+        QCOMPARE(w.Get<QLineEdit>("ContactNumberEd")->text(), QStringLiteral("+7 916 000-00-03"));
+        QVERIFY(!w.Get<QLineEdit>("ContactNameEd")->hasFocus());
+        TypeInto(w, "ContactNameEd", QStringLiteral("Алла"));
+        QTest::mouseClick(w.Button("ContactChangeBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(Names(w), (QStringList{"Яна", "Сергей", "Дина", "Борис", "анна", "Алла"}));
     }
 
     // The search's filter follows the book: a contact added, changed or deleted under a query
@@ -472,6 +539,13 @@ private:
         TypeInto(w, "ContactNumberEd", number);
         TypeInto(w, "ContactNoteEd", note);
         QTest::mouseClick(w.Button("ContactAddBtn"), Qt::LeftButton);
+    }
+
+    // The names the grid shows, top down.
+    static QStringList Names(const Window& w) {
+        QStringList names;
+        for (const QString& row : Shown(w)) names << row.section(u'|', 0, 0);
+        return names;
     }
 
     // The rows the grid shows, each as its cells joined by "|".

@@ -19,9 +19,10 @@
 //
 // contacts.fdf (Windows-1251, CR LF): the header, then name|+E164|note|rank, where rank, the
 // cell the operator table's format leaves empty, is 1..10 for the numbers picked last and
-// empty for the others:
+// empty for the others; the header's fourth cell names the order the user chose, if any
+// ("сортировка: Имя", "сортировка: Номер, по убыванию"):
 //
-//   Имя|Номер|Заметка|
+//   Имя|Номер|Заметка|сортировка: Имя
 //   Иван Петров|+79161234567|мобильный|1
 //   Иван Петров|+74951234567|рабочий|
 //
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -95,8 +97,19 @@ public:
     // ("мобильный") as its TYPE, any other note as its label.
     std::string ExportVCard() const;
 
-    // column is kName, kNumber or kNote.
-    void SortBy(Column column);
+    // column is kName, kNumber or kNote; descending reverses the order. The order is the
+    // book's from then on: kept in the file, applied again at each load and by KeepOrder.
+    void SortBy(Column column, bool descending = false);
+    // The order last chosen, while there is one.
+    struct Order {
+        Column column = kName;
+        bool descending = false;
+        friend bool operator==(const Order&, const Order&) = default;
+    };
+    const std::optional<Order>& SortOrder() const { return order_; }
+    // Sorts the book again by its order (after an import or an edit put rows out of it); false
+    // when it has none. Rows already in order do not move.
+    bool KeepOrder();
 
     // The rows whose name, note or number holds what the user typed, case ignored, in row
     // order; every row for a blank text.
@@ -124,12 +137,14 @@ private:
     void Write(int32_t row, const Checked& contact);
     std::vector<int32_t> FindAll(const std::string& needle);
     void Reindex();
+    void Sort(Order order);
     void CheckRow(int32_t row) const;
     void CheckInvariants() const;
 
     std::unique_ptr<TmStrGrid> grid_;
     std::unordered_map<std::string, int32_t> rows_;  // E.164 -> row
     std::vector<std::string> used_;                  // E.164, newest first
+    std::optional<Order> order_;                     // the order the user chose
     uint64_t revision_ = 0;
 };
 
