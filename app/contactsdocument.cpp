@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +38,43 @@ ContactsDocument::~ContactsDocument() = default;
 
 TableRead ContactsDocument::ReadTable(const std::filesystem::path& path) {
     return TableReadOf(model_.Load(path));
+}
+
+size_t ContactsDocument::DeleteContacts(std::vector<int32_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [this](int32_t row) { return row < 1 || row > book_.Count(); });
+    if (rows.empty()) return 0;
+    Deleted deleted;
+    deleted.used = book_.UsedNumbers();
+    for (const int32_t row : rows) deleted.rows.emplace_back(row, book_.At(row));
+    // From the bottom up, so that the rows still to go keep their numbers.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) model_.Delete(*row);
+    deleted.revision = book_.Revision();
+    deleted_ = std::move(deleted);
+    return rows.size();
+}
+
+bool ContactsDocument::CanUndoDelete() const {
+    return deleted_ && deleted_->revision == book_.Revision();
+}
+
+std::vector<int32_t> ContactsDocument::UndoDelete() {
+    if (!CanUndoDelete()) return {};
+    const Deleted deleted = *std::exchange(deleted_, std::nullopt);
+    std::vector<int32_t> rows;
+    // From the top down: each goes back where it was, as the ones above it are there again.
+    for (const auto& [row, contact] : deleted.rows) {
+        const ContactEdit edit = model_.Insert(
+            row, contact.name, std::u16string(contact.number.begin(), contact.number.end()),
+            contact.note);
+        if (edit.Ok()) rows.push_back(edit.row);
+    }
+    // The numbers picked last, oldest first, each to the top: the list as it was.
+    for (auto number = deleted.used.rbegin(); number != deleted.used.rend(); ++number) {
+        model_.MarkUsed(book_.RowOf(*number));
+    }
+    return rows;
 }
 
 ContactsDocument::Imported ContactsDocument::ImportVCard(const QString& path) {

@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/contacts/contactbook.h"
 #include "app/contactsmodel.h"
@@ -32,6 +34,15 @@ public:
 
     const ContactBook& Book() const { return book_; }
     ContactsModel& Model() { return model_; }
+
+    // Deletes the contacts of rows (the book's; in any order, repeats and rows outside the book
+    // ignored) as one step that UndoDelete brings back; returns how many went.
+    size_t DeleteContacts(std::vector<int32_t> rows);
+    // The last deletion can be undone: nothing changed the book since.
+    bool CanUndoDelete() const;
+    // Brings the contacts of the last deletion back in their rows (and among the numbers picked
+    // last where they were); returns those rows, ascending, or nothing when it cannot.
+    std::vector<int32_t> UndoDelete();
 
     // What an import did: the summary, or why the file was not read (then nothing changed).
     struct Imported {
@@ -55,8 +66,16 @@ protected:
     uint64_t TableRevision() const override { return book_.Revision(); }
 
 private:
+    // What the last deletion took, to bring it back.
+    struct Deleted {
+        std::vector<std::pair<int32_t, Contact>> rows;  // ascending, the rows they had
+        std::vector<std::string> used;                  // the numbers picked last, before
+        uint64_t revision = 0;                          // the book's, right after
+    };
+
     ContactBook book_;
     ContactsModel model_{book_};
+    std::optional<Deleted> deleted_;
 };
 
 // How the boxes name the contacts: "Файл контактов «…»", "Не удалось сохранить контакты…".

@@ -80,6 +80,19 @@ bool ContactsModel::Delete(int32_t row) {
     return true;
 }
 
+ContactEdit ContactsModel::Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                                  std::u16string_view note) {
+    // Checked first, so that a refusal announces nothing.
+    if (row < 1 || row > book_->Count() + 1 || !book_->Refusal(name, number, note).empty()) {
+        return book_->Insert(row, name, number, note);
+    }
+    beginInsertRows({}, ViewRow(row), ViewRow(row));
+    ContactEdit edit = book_->Insert(row, name, number, note);
+    shown_ = book_->Count();
+    endInsertRows();
+    return edit;
+}
+
 ImportSummary ContactsModel::Import(const VCardFile& file) {
     ImportSummary summary = book_->Import(file);
     if (book_->Count() > shown_) {

@@ -14,6 +14,7 @@
 //                 an order, a layoutChanged that takes it to its place
 //   Change        dataChanged for the row (then the order's layoutChanged, as for Add)
 //   Delete        rowsRemoved
+//   Insert        rowsInserted at its row (the book's order is not applied: undo puts back)
 //   Import        rowsInserted for the added contacts, dataChanged for the merged ones, then
 //                 the order's layoutChanged
 //   SortBy        layoutChanged, the persistent indexes moved with their contacts
@@ -58,6 +59,8 @@ public:
     ContactEdit Change(int32_t row, std::u16string_view name, std::u16string_view number,
                        std::u16string_view note);
     bool Delete(int32_t row);
+    ContactEdit Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                       std::u16string_view note);
     ImportSummary Import(const VCardFile& file);
     void SortBy(ContactBook::Column column, bool descending = false);
     // The book's order applied again (ContactBook::KeepOrder), as a sort.

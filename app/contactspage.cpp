@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QShortcut>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "app/contactsdocument.h"
 #include "app/contactsfilter.h"
 #include "app/textspanel.h"
+#include "app/undonotice.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "ui_contactspage.h"
@@ -42,10 +44,23 @@ ContactsPage::ContactsPage(QWidget* parent)
       ui_(std::make_unique<Ui::ContactsPage>()),
       filter_(new ContactsFilter(this)) {
     ui_->setupUi(this);
+    // Each half says what its deletion took at its foot; hidden, the notices take no room.
+    contacts_undo_ = new UndoNotice(this);
+    contacts_undo_->setObjectName(QStringLiteral("ContactsUndoNotice"));
+    ui_->contactsLayout->addWidget(contacts_undo_);
+    texts_undo_ = new UndoNotice(this);
+    texts_undo_->setObjectName(QStringLiteral("TextsUndoNotice"));
+    ui_->textsLayout->addWidget(texts_undo_);
+    for (UndoNotice* notice : {contacts_undo_, texts_undo_}) {
+        connect(notice, &UndoNotice::offered, this, [this, notice] { last_undo_ = notice; });
+    }
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, Guarded(this, [this] { UndoDelete(); }));
     texts_panel_ = new TextsPanel(
         {ui_->TemplatesList, ui_->TemplateEd, ui_->TemplateAddBtn, ui_->TemplateChangeBtn,
          ui_->TemplateDeleteBtn, ui_->TemplateUpBtn, ui_->TemplateDownBtn, ui_->RecentList,
-         ui_->RememberBox, ui_->ClearRecentBtn},
+         ui_->RememberBox, ui_->ClearRecentBtn, texts_undo_},
         this);
     QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
     header->setSectionsClickable(true);
@@ -201,9 +216,29 @@ void ContactsPage::ContactDeleteBtnClick() {
         rows.push_back(ContactsModel::BookRow(filter_->mapToSource(index).row()));
     }
     if (rows.empty() && CurrentBookRow() >= 1) rows.push_back(CurrentBookRow());
-    // From the bottom up, so that the rows still to go keep their numbers.
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    for (const int32_t row : rows) contacts_->Model().Delete(row);
+    const size_t count = contacts_->DeleteContacts(std::move(rows));
+    if (count == 0) return;
+    contacts_undo_->Offer(
+        count == 1 ? QStringLiteral("Контакт удалён.")
+                   : QStringLiteral("Удалено контактов: %1.").arg(count),
+        [this] {
+            const std::vector<int32_t> back = contacts_->UndoDelete();
+            if (back.empty()) return;
+            ui_->ContactsGrid->selectionModel()->clearSelection();
+            for (const int32_t row : back) {
+                const QModelIndex shown = filter_->mapFromSource(
+                    contacts_->Model().index(ContactsModel::ViewRow(row), 0));
+                if (shown.isValid()) {
+                    ui_->ContactsGrid->selectionModel()->select(
+                        shown, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                }
+            }
+            ui_->ContactsGrid->selectionModel()->setCurrentIndex(
+                filter_->mapFromSource(
+                    contacts_->Model().index(ContactsModel::ViewRow(back.front()), 0)),
+                QItemSelectionModel::NoUpdate);
+        },
+        [this] { return contacts_ != nullptr && contacts_->CanUndoDelete(); });
 }
 
 void ContactsPage::ImportBtnClick() {
@@ -234,6 +269,13 @@ void ContactsPage::ExportBtnClick() {
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".vcf");
     if (const QString failure = contacts_->ExportVCard(path); !failure.isEmpty()) {
         ShowRefusal(failure, nullptr);
+    }
+}
+
+void ContactsPage::UndoDelete() {
+    // The notice offered last first; the other one's undo is still there for its button.
+    for (UndoNotice* notice : {last_undo_, contacts_undo_, texts_undo_}) {
+        if (notice != nullptr && notice->Undo()) return;
     }
 }
 

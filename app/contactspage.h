@@ -25,6 +25,7 @@ class ContactsDocument;
 class ContactsFilter;
 class TextsDocument;
 class TextsPanel;
+class UndoNotice;
 
 namespace Ui {
 class ContactsPage;
@@ -58,8 +59,11 @@ public:
     void ContactAddBtnClick();
     // Changes the contact under the grid's cursor to the boxes' contact.
     void ContactChangeBtnClick();
-    // Deletes the selected contacts (also the Delete key in the grid).
+    // Deletes the selected contacts (also the Delete key in the grid) and offers to bring them
+    // back ("Отменить", Ctrl+Z on the page).
     void ContactDeleteBtnClick();
+    // Ctrl+Z on the page: undoes the last deletion the page offers to undo.
+    void UndoDelete();
     // Asks for a .vcf file, imports it and shows the summary.
     void ImportBtnClick();
     // Asks where to, and writes the book there as vCard 3.0.
@@ -83,6 +87,9 @@ private:
     std::unique_ptr<Ui::ContactsPage> ui_;
     ContactsDocument* contacts_ = nullptr;
     ContactsFilter* filter_;
+    UndoNotice* contacts_undo_;
+    UndoNotice* texts_undo_;
+    UndoNotice* last_undo_ = nullptr;  // the notice offered last
     TextsPanel* texts_panel_;
 };
 

@@ -24,7 +24,41 @@ std::u16string TextsDocument::ChangeTemplate(size_t index, std::u16string_view t
 }
 
 void TextsDocument::DeleteTemplate(size_t index) {
+    if (index >= texts_.Templates().size()) return;
+    Deleted deleted{{true, index}, texts_.Templates()[index]};
     Edit([&] { texts_.DeleteTemplate(index); });
+    deleted.revision = texts_.Revision();
+    deleted_ = std::move(deleted);
+}
+
+void TextsDocument::DeleteRecent(size_t index) {
+    if (index >= texts_.Recent().size()) return;
+    Deleted deleted{{false, index}, texts_.Recent()[index]};
+    Edit([&] { texts_.DeleteRecent(index); });
+    deleted.revision = texts_.Revision();
+    deleted_ = std::move(deleted);
+}
+
+std::u16string TextsDocument::MakeTemplate(size_t recentIndex) {
+    if (recentIndex >= texts_.Recent().size()) return u"Такого текста нет.";
+    const std::u16string text = texts_.Recent()[recentIndex];
+    return AddTemplate(text);
+}
+
+bool TextsDocument::CanUndoDelete() const {
+    return deleted_ && deleted_->revision == texts_.Revision();
+}
+
+std::optional<TextsDocument::Restored> TextsDocument::UndoDelete() {
+    if (!CanUndoDelete()) return std::nullopt;
+    const Deleted deleted = *std::exchange(deleted_, std::nullopt);
+    const bool back = Edit([&] {
+        return deleted.where.isTemplate
+                   ? texts_.InsertTemplate(deleted.where.index, deleted.text).empty()
+                   : texts_.InsertRecent(deleted.where.index, deleted.text);
+    });
+    if (!back) return std::nullopt;
+    return deleted.where;
 }
 
 bool TextsDocument::MoveTemplateUp(size_t index) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,13 +37,27 @@ public:
     const MessageTexts& Texts() const { return texts_; }
 
     // --- Edits: MessageTexts' operations of the same name; each that changed something emits
-    // textsChanged().
+    // textsChanged(). DeleteTemplate can be undone (UndoDelete).
     std::u16string AddTemplate(std::u16string_view text);
     std::u16string ChangeTemplate(size_t index, std::u16string_view text);
     void DeleteTemplate(size_t index);
     bool MoveTemplateUp(size_t index);
     bool MoveTemplateDown(size_t index);
     bool Remember(std::u16string_view text);
+    // The recent text at index, no longer offered; UndoDelete brings it back.
+    void DeleteRecent(size_t index);
+    // The recent text at index as a new template, at the end (AddTemplate's refusals).
+    std::u16string MakeTemplate(size_t recentIndex);
+
+    // The last DeleteTemplate or DeleteRecent can be undone: nothing changed the texts since.
+    bool CanUndoDelete() const;
+    // What UndoDelete brought back, and where.
+    struct Restored {
+        bool isTemplate = false;
+        size_t index = 0;
+    };
+    // Brings the text of the last deletion back in its place.
+    std::optional<Restored> UndoDelete();
     void SetRemembering(bool on);
     // Empties the recent list and, since the user wants those texts gone, rewrites the file at
     // once under the file's rules (boxes go to parent).
@@ -72,7 +87,14 @@ private:
         }
     }
 
+    struct Deleted {
+        Restored where;
+        std::u16string text;
+        uint64_t revision = 0;  // the texts', right after
+    };
+
     MessageTexts texts_;
+    std::optional<Deleted> deleted_;
 };
 
 // How the boxes name the texts: "Файл текстов сообщений «…»".

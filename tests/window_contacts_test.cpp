@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include "app/contacts/contactbook.h"
 #include "app/contactsdocument.h"
 #include "app/contactspage.h"
+#include "app/undonotice.h"
 #include "windowtest.h"
 
 using namespace velmora::windowtest;
@@ -475,6 +477,139 @@ private slots:
         QCOMPARE(answerer_.boxes.size(), 1);
         QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::No);
         QVERIFY(ReadFile(file).contains("+79261112233"));
+    }
+
+    // Deleted contacts come back in their places, by the notice's "Отменить" or Ctrl+Z on the
+    // page, until the book changes again.
+    void deletedContactsComeBackInPlace_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Отменить") << "button";
+        QTest::newRow("Ctrl+Z") << "key";
+    }
+    void deletedContactsComeBackInPlace() {
+        QFETCH(QString, how);
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Анна|+79030000001||\r\nБорис|+79030000002|дача|2\r\n"
+                                        "Вера|+79030000003||\r\nГлеб|+79030000004||1\r\n"
+                                        "Дина|+79030000005||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        w.form().activateWindow();  // the keys are shortcuts of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.pg()->setCurrentIndex(2);
+        const QStringList all = Shown(w);
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        const auto click = [grid](int row, Qt::KeyboardModifiers keys) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys,
+                              grid->visualRect(grid->model()->index(row, 0)).center());
+        };
+        click(1, {});
+        click(3, Qt::ControlModifier);
+        click(4, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(Names(w), (QStringList{"Анна", "Вера"}));
+        auto* notice = w.Get<velmora::UndoNotice>("ContactsUndoNotice");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->Text(), QStringLiteral("Удалено контактов: 3."));
+        if (how == "button") {
+            QTest::mouseClick(notice->UndoButton(), Qt::LeftButton);
+        } else {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(Shown(w), all);
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QVERIFY(w.form().close());
+        // The numbers picked last are as they were, too.
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf")),
+                 Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                       "Анна|+79030000001||\r\nБорис|+79030000002|дача|2\r\n"
+                                       "Вера|+79030000003||\r\nГлеб|+79030000004||1\r\n"
+                                       "Дина|+79030000005||\r\n")));
+    }
+
+    // A deletion can be undone only while nothing changed since: an added contact withdraws
+    // the offer, and Ctrl+Z then does nothing.
+    void undoIsWithdrawnOnceTheBookChanges() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\nАнна|+79030000001||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        w.form().activateWindow();  // the keys are shortcuts of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        w.pg()->setCurrentIndex(2);
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        auto* notice = w.Get<velmora::UndoNotice>("ContactsUndoNotice");
+        QCOMPARE(notice->Text(), QStringLiteral("Контакт удалён."));
+        AddContact(w, QStringLiteral("Борис"), QStringLiteral("89030000002"), QString());
+        QTRY_VERIFY(!notice->isVisible());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Names(w), QStringList{"Борис"});
+    }
+
+    // Templates and recent texts: a deleted one comes back in its place; a recent text can be
+    // made a template; the lists' keys do what their menu says.
+    void textsAreDeletedUndoneAndMadeTemplates() {
+        Window w(Table(1));
+        QVERIFY(velmora::WriteCp1251File(
+            w.ProgramPath() + QStringLiteral("/texts.fdf"),
+            QStringLiteral("Вид|Текст|\r\nЗапоминать|да|\r\nШаблон|Первый|\r\n"
+                           "Шаблон|Второй|\r\nШаблон|Третий|\r\nНедавний|Икс|\r\n"
+                           "Недавний|Игрек|\r\nНедавний|Зет|\r\n")));
+        w.Open();
+        QVERIFY(w.Show());
+        w.form().activateWindow();  // the keys are shortcuts of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        w.pg()->setCurrentIndex(2);
+        auto* templates = w.Get<QListWidget>("TemplatesList");
+        auto* recent = w.Get<QListWidget>("RecentList");
+        auto* notice = w.Get<velmora::UndoNotice>("TextsUndoNotice");
+        const auto items = [](QListWidget* list) {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+            return texts;
+        };
+        templates->setFocus();
+        templates->setCurrentRow(1);
+        QTest::keyClick(templates, Qt::Key_Delete);
+        QCOMPARE(items(templates), (QStringList{"Первый", "Третий"}));
+        QCOMPARE(notice->Text(), QStringLiteral("Шаблон удалён: «Второй»."));
+        QTest::keyClick(templates, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(items(templates), (QStringList{"Первый", "Второй", "Третий"}));
+        QCOMPARE(templates->currentRow(), 1);
+
+        recent->setFocus();
+        recent->setCurrentRow(1);
+        QTest::keyClick(recent, Qt::Key_Insert);
+        QCOMPARE(items(templates), (QStringList{"Первый", "Второй", "Третий", "Игрек"}));
+        QTest::keyClick(recent, Qt::Key_Insert);  // already a template: said, nothing added
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].text, QStringLiteral("Такой шаблон уже есть."));
+        recent->setFocus();
+        recent->setCurrentRow(1);
+        QTest::keyClick(recent, Qt::Key_Delete);
+        QCOMPARE(items(recent), (QStringList{"Икс", "Зет"}));
+        QCOMPARE(notice->Text(), QStringLiteral("Текст удалён: «Игрек»."));
+        // The context menu holds both, with their keys.
+        QCOMPARE(recent->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList menu;
+        for (const QAction* a : recent->actions())
+            menu << a->text() + u' ' + a->shortcut().toString();
+        QCOMPARE(menu, (QStringList{"Сделать шаблоном Ins", "Удалить Del"}));
+        QTest::mouseClick(notice->UndoButton(), Qt::LeftButton);
+        QCOMPARE(items(recent), (QStringList{"Икс", "Игрек", "Зет"}));
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/texts.fdf")),
+                 Cp1251(QStringLiteral("Вид|Текст|\r\nЗапоминать|да|\r\nШаблон|Первый|\r\n"
+                                       "Шаблон|Второй|\r\nШаблон|Третий|\r\nШаблон|Игрек|\r\n"
+                                       "Недавний|Икс|\r\nНедавний|Игрек|\r\nНедавний|Зет|\r\n")));
     }
 
     void templatesKeepTheirOrder() {

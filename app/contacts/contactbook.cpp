@@ -214,6 +214,41 @@ bool ContactBook::Delete(int32_t row) {
     return true;
 }
 
+std::u16string ContactBook::Refusal(std::u16string_view name, std::u16string_view number,
+                                    std::u16string_view note) const {
+    Checked contact;
+    std::u16string refusal;
+    Check(name, number, note, -1, contact, refusal);
+    return refusal;
+}
+
+ContactEdit ContactBook::Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                                std::u16string_view note) {
+    ContactEdit edit;
+    if (row < 1 || row > Count() + 1) {
+        edit.refusal = u"Такой строки нет.";
+        return edit;
+    }
+    Checked contact;
+    if (!Check(name, number, note, -1, contact, edit.refusal)) return edit;
+    TmStrGrid& g = *grid_;
+    g.InsertRows(row, 1);
+    if (g.FixedRows() == 0) g.SetFixedRows(1);
+    Write(row, contact);
+    // The rows below moved down, but not their search texts (column 3 lies past ColCount,
+    // which InsertRows leaves at its row).
+    for (int32_t r = row + 1; r < g.RowCount(); ++r) {
+        g.SetCells(
+            kSearchColumn, r,
+            ContactSearchKey(g.CellView(kName, r), g.CellView(kNumber, r), g.CellView(kNote, r)));
+    }
+    Reindex();
+    edit.row = row;
+    ++revision_;
+    CheckInvariants();
+    return edit;
+}
+
 ImportSummary ContactBook::Import(const VCardFile& file) {
     ImportSummary summary;
     summary.problems = file.problems;

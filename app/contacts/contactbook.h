@@ -89,6 +89,13 @@ public:
                        std::u16string_view note);
     // False for a row outside 1..Count().
     bool Delete(int32_t row);
+    // Why Add would refuse the contact now (empty: it would take it).
+    std::u16string Refusal(std::u16string_view name, std::u16string_view number,
+                           std::u16string_view note) const;
+    // Add's rules, but the contact goes to row (1..Count()+1) and the rows from there move
+    // down: how a deleted contact comes back in its place.
+    ContactEdit Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                       std::u16string_view note);
 
     // Every number of every card: added, merged into the contact that has it (its empty name
     // and note filled from the card), or refused; the file's problems are passed on.
@@ -119,6 +126,8 @@ public:
     void MarkUsed(int32_t row);
     // The rows of the numbers picked last, newest first, at most ten.
     std::vector<int32_t> UsedLast() const;
+    // Their numbers (E.164), newest first.
+    const std::vector<std::string>& UsedNumbers() const { return used_; }
 
     // Replaces the book by contacts.fdf (an empty book when it is missing or unreadable). Rows
     // that are not taken (an invalid number, a name with a control character, a number twice)

@@ -186,6 +186,24 @@ TEST_F(ContactBookTest, DeleteMovesTheRowsUpAndTheirSearchTextWithThem) {
     EXPECT_FALSE(book_.Delete(0));  // the header
 }
 
+// Insert is how a deleted contact comes back: in its row, under Add's rules, the rows below
+// and their search texts moving down.
+TEST_F(ContactBookTest, InsertPutsAContactBackInItsRow) {
+    Add("Анна", "+79030000001");
+    Add("Вера", "+79030000003");
+    EXPECT_TRUE(book_.Insert(2, U("Борис"), U("+79030000002"), U("дача")).Ok());
+    EXPECT_TRUE(book_.Insert(4, U("Глеб"), U("+79030000004"), U("")).Ok());
+    EXPECT_EQ(Names(book_, {1, 2, 3, 4}),
+              (std::vector<std::string>{"Анна", "Борис", "Вера", "Глеб"}));
+    EXPECT_EQ(book_.Find(U("ВЕР")), std::vector<int32_t>{3});
+    EXPECT_EQ(book_.RowOf("+79030000003"), 3);
+    EXPECT_EQ(Utf16ToUtf8(book_.Insert(1, U("Ещё"), U("+79030000002"), U("")).refusal),
+              "Номер +7 903 000-00-02 уже записан: «Борис».");
+    EXPECT_FALSE(book_.Insert(6, U("Далеко"), U("+79030000009"), U("")).Ok());
+    EXPECT_FALSE(book_.Insert(0, U("Заголовок"), U("+79030000009"), U("")).Ok());
+    EXPECT_EQ(book_.Count(), 4);
+}
+
 // --- Sorting and search through the grid ----------------------------------------------------
 
 TEST_F(ContactBookTest, SortsByEachColumnAndTheSearchFollows) {
