@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "platform/boxes/messagebox.h"
 #include "platform/system/datadir.h"
 #include "platform/system/singleinstance.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/contacts/contactbook.h"
-#include "app/contacts/searchkey.h"
-#include "app/contacts/unicode.h"
-#include "app/contacts/vcardreader.h"
+#include "contacts/contactbook.h"
+#include "contacts/searchkey.h"
+#include "contacts/unicode.h"
+#include "contacts/vcardreader.h"
 #include "grid/mStrGrid.h"
 #include "grid/text.h"
 

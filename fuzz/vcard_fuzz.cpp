@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/contacts/unicode.h"
-#include "app/contacts/vcardreader.h"
-#include "app/contacts/vcardwriter.h"
+#include "contacts/unicode.h"
+#include "contacts/vcardreader.h"
+#include "contacts/vcardwriter.h"
 
 namespace {
 

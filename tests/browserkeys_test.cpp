@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "platform/boxes/errorbox.h"
 #include "platform/system/webengineenv.h"
 #include "platform/web/findbar.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/aboutbox.h"
-#include "app/osnovn.h"
+#include "app/window/aboutbox.h"
+#include "app/window/osnovn.h"
 #include "platform/system/datadir.h"
 #include "platform/system/webengineenv.h"
 #include "platform/web/browser.h"

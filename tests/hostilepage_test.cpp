@@ -31,7 +31,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "platform/boxes/pagebox.h"
 #include "platform/system/datadir.h"
 #include "platform/system/terminationsignals.h"
@@ -141,9 +141,7 @@ void HostilePageTest::initTestCase() {
     server_.setPage("/marker", Page("marker", "m"));
 }
 
-void HostilePageTest::cleanupTestCase() {
-    WebView::SetProfileStoragePath(QString());
-}
+void HostilePageTest::cleanupTestCase() { WebView::SetProfileStoragePath(QString()); }
 
 // --- Downloads -------------------------------------------------------------------------------
 

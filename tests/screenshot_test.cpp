@@ -26,8 +26,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/aboutbox.h"
-#include "app/osnovn.h"
+#include "app/window/aboutbox.h"
+#include "app/window/osnovn.h"
 #include "platform/boxes/errorbox.h"
 #include "platform/boxes/question.h"
 #include "platform/system/webengineenv.h"

@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "platform/boxes/errorbox.h"
 #include "platform/system/terminationsignals.h"
 #include "platform/system/webengineenv.h"

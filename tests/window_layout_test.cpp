@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/aboutbox.h"
+#include "app/window/aboutbox.h"
 #include "platform/widgets/glgroupbox.h"
 #include "platform/widgets/linklabel.h"
 #include "windowtest.h"

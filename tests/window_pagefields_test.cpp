@@ -34,13 +34,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "grid/text.h"
 #include "platform/system/terminationsignals.h"
 #include "platform/web/engineview.h"
-#include "platform/web/fieldinsertaction.h"
-#include "platform/web/fieldpicker.h"
-#include "platform/web/typedtextwatcher.h"
+#include "platform/web/fields/fieldinsertaction.h"
+#include "platform/web/fields/fieldpicker.h"
+#include "platform/web/fields/typedtextwatcher.h"
 #include "platform/web/webview.h"
 #include "testhttpserver.h"
 #include "testsupport.h"

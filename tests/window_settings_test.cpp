@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/cellinput.h"
+#include "app/operators/cellinput.h"
 #include "windowtest.h"
 
 using namespace velmora::windowtest;

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/tablefile.h"
+#include "app/files/tablefile.h"
 #include "windowtest.h"
 
 using namespace velmora::windowtest;

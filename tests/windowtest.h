@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "grid/mStrGrid.h"
 #include "grid/text.h"
 #include "platform/system/webengineenv.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "bench/startup/loadstamp.h"
 #include "platform/system/datadir.h"
 #include "platform/system/singleinstance.h"

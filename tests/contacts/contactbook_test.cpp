@@ -1,7 +1,7 @@
 // The contact book: its rules for names, numbers and notes, the grid's sorting and search over
 // it, the numbers picked last, imports, and contacts.fdf.
 
-#include "app/contacts/contactbook.h"
+#include "contacts/contactbook.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/contacts/unicode.h"
-#include "app/contacts/vcardreader.h"
+#include "contacts/unicode.h"
+#include "contacts/vcardreader.h"
 #include "grid/text.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // The message texts: templates, recent texts, which page fields they are kept from, and
 // texts.fdf with its escapes.
 
-#include "app/contacts/messagetexts.h"
+#include "contacts/messagetexts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/contacts/messagefield.h"
-#include "app/contacts/textescape.h"
-#include "app/contacts/unicode.h"
+#include "contacts/messagefield.h"
+#include "contacts/textescape.h"
+#include "contacts/unicode.h"
 #include "grid/text.h"
 
 namespace velmora {

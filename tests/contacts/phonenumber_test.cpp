@@ -1,12 +1,12 @@
-#include "app/contacts/phonenumber.h"
+#include "contacts/phonenumber.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "app/contacts/fieldnumber.h"
-#include "app/contacts/unicode.h"
+#include "contacts/fieldnumber.h"
+#include "contacts/unicode.h"
 
 namespace velmora {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/contacts/phonetype.h"
-#include "app/contacts/unicode.h"
-#include "app/contacts/vcardreader.h"
-#include "app/contacts/vcardwriter.h"
+#include "contacts/phonetype.h"
+#include "contacts/unicode.h"
+#include "contacts/vcardreader.h"
+#include "contacts/vcardwriter.h"
 
 namespace velmora {
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/osnovn.h"
+#include "app/window/osnovn.h"
 #include "platform/system/webengineenv.h"
 #include "platform/web/browser.h"
 

@@ -1,0 +1,72 @@
+#include "app/operators/cellinput.h"
+
+#include <QUrl>
+
+#include "contacts/tabletext.h"
+#include "grid/text.h"
+
+namespace velmora {
+
+namespace {
+
+bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+std::u16string_view Units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+}  // namespace
+
+std::optional<NameRefusal> CheckName(const QString& name) {
+    const std::optional<TextRefusal> refusal =
+        CheckTableText(Units(name), C1Controls::kTakenWhereHeld);
+    if (!refusal) return std::nullopt;
+    return NameRefusal{refusal->character, static_cast<qsizetype>(refusal->position),
+                       static_cast<qsizetype>(refusal->index),
+                       static_cast<qsizetype>(refusal->length)};
+}
+
+QString DescribeControlCharacter(char32_t character) {
+    return QString::fromStdU16String(DescribeCharacter(character));
+}
+
+QString NameRefusalText(const NameRefusal& refusal) {
+    const TextRefusal text{refusal.character, static_cast<size_t>(refusal.position),
+                           static_cast<size_t>(refusal.index), static_cast<size_t>(refusal.length)};
+    return QString::fromStdU16String(TextRefusalMessage(u"Название кнопки", text, u"таблицы"));
+}
+
+QString NameRefusalHint() {
+    return QStringLiteral("Строка не добавлена. Исправьте название и нажмите «Добавить» ещё раз.");
+}
+
+MessageBoxSpec NameRefusalBox(const NameRefusal& refusal) {
+    MessageBoxSpec content;
+    content.icon = QMessageBox::Warning;
+    content.text = NameRefusalText(refusal);
+    content.informativeText = NameRefusalHint();
+    content.buttons = {{QMessageBox::Ok, QString()}};
+    content.defaultButton = QMessageBox::Ok;
+    return content;
+}
+
+std::string AddressToCell(const QString& address) {
+    QString text;
+    for (const QChar ch : address.trimmed()) {
+        const char16_t c = ch.unicode();
+        if (c == u'|' || c == u' ' || IsControl(c)) {
+            text +=
+                QStringLiteral("%%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            text += ch;
+        }
+    }
+    const std::u16string typed = text.toStdU16String();
+    std::string cell = Utf16ToCp1251(typed);
+    if (Cp1251ToUtf16(cell) == typed) return cell;
+    const QUrl url = QUrl::fromUserInput(text);
+    if (!url.isValid()) return cell;
+    return url.toEncoded().toStdString();
+}
+
+}  // namespace velmora

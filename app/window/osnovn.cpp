@@ -1,0 +1,268 @@
+#include "app/window/osnovn.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/operators/cellinput.h"
+#include "app/pagefields/recenttextkeeper.h"
+#include "app/window/aboutbox.h"
+#include "grid/text.h"
+#include "platform/boxes/guarded.h"
+#include "platform/boxes/messagebox.h"
+#include "platform/web/browser.h"
+#include "platform/web/fields/fieldinsertaction.h"
+#include "platform/web/fields/pagefields.h"
+#include "platform/web/fields/typedtextwatcher.h"
+#include "platform/web/progressline.h"
+#include "platform/web/webview.h"
+#include "platform/widgets/skinmanager.h"
+#include "platform/widgets/windowkeys.h"
+#include "ui_osnovn.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kClientWidth = 819;
+constexpr int kClientHeight = 641;
+constexpr char kTableFile[] = "dat.fdf";
+
+QString PathToQString(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+QString CellToQString(const std::string& cell) {
+    return QString::fromStdU16String(Cp1251ToUtf16(cell));
+}
+
+// The local page html/<name> under the program folder, as the browser is given it.
+std::u16string LocalPage(const std::filesystem::path& programDir, const char* name) {
+    return PathToQString(programDir / "html" / name).toStdU16String();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, QWidget* parent)
+    : TMainForm(programDir, programDir / kTableFile, browser, parent) {}
+
+TMainForm::TMainForm(const std::filesystem::path& programDir,
+                     const std::filesystem::path& tablePath, Browser* browser, QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TMainForm>()),
+      program_dir_(programDir / ""),
+      table_(tablePath),
+      contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
+      texts_(tablePath.parent_path() / TextsDocument::kFileName) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    CentreOnDesktop();
+
+    smc_ = new SkinManager(this);
+    browser_ = browser != nullptr ? browser : ui_->wb;
+
+    const QUrl makerSite(QStringLiteral(VELMORA_MAKER_URL));
+    ui_->sWebLabel1->setUrl(makerSite);
+    ui_->sWebLabel1->setText(
+        QStringLiteral("Программа Velmora. Сайт автора: %1")
+            .arg(makerSite.host().isEmpty() ? makerSite.toString() : makerSite.host()));
+
+    // Labels take the size of their text, as the designer's auto-sizing labels do, so that a
+    // font wider than the design's does not clip them; they never shrink below the design.
+    for (QLabel* label : {ui_->Label1, ui_->sLabel1}) {
+        label->resize(label->sizeHint().expandedTo(label->size()));
+    }
+
+    ShowGrid();
+    ConnectHandlers();
+    // Keys and the load progress line live around the handlers; none of them calls one.
+    // Ctrl+1..Ctrl+8 from any page: the buttons' page comes first, as a user would go there.
+    new WindowKeys(this, ui_->wb,
+                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8},
+                   [this] { ui_->pg->setCurrentIndex(0); });
+    new ProgressLine(ui_->wb->view(), ui_->Panel2);
+    ConnectPageFields();
+    ui_->ContactsPage->Attach(&contacts_, &texts_);
+    Guarded(this, [this] { FormCreate(); })();
+}
+
+TMainForm::~TMainForm() {
+    // The views go with the window's children, after the members: they let go of the models
+    // first.
+    ui_->mStrGrid->SetGridModel(nullptr);
+    ui_->ContactsPage->Attach(nullptr, nullptr);
+}
+
+void TMainForm::ConnectPageFields() {
+    EngineView* view = ui_->wb->view();
+    InstallPageFields(ui_->wb->profile());
+    recent_keeper_ = new RecentTextKeeper(new TypedTextWatcher(view), texts_, this);
+    new FieldInsertAction(view, &contact_filler_, QStringLiteral("Вставить номер"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+                          QStringLiteral("Все контакты…"));
+    new FieldInsertAction(view, &text_filler_, QStringLiteral("Вставить текст"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), QString());
+}
+
+void TMainForm::ShowGrid() {
+    ui_->mStrGrid->SetGridModel(&table_.Model());
+    ui_->mStrGrid->SetColWidths({125, 238, 64});
+    ui_->mStrGrid->verticalHeader()->setDefaultSectionSize(16);
+}
+
+void TMainForm::ConnectHandlers() {
+    const auto on = [this](QPushButton* button, void (TMainForm::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                Guarded(this, [this, handler] { (this->*handler)(); }));
+    };
+    on(ui_->b1, &TMainForm::b1Click);
+    on(ui_->b2, &TMainForm::b2Click);
+    on(ui_->b3, &TMainForm::b3Click);
+    on(ui_->b4, &TMainForm::b4Click);
+    on(ui_->b5, &TMainForm::b5Click);
+    on(ui_->b6, &TMainForm::b6Click);
+    on(ui_->b7, &TMainForm::b7Click);
+    on(ui_->b8, &TMainForm::b8Click);
+    on(ui_->Button7, &TMainForm::Button7Click);
+    on(ui_->Button11, &TMainForm::Button11Click);
+    on(ui_->Button12, &TMainForm::Button12Click);
+    on(ui_->SetBTN, &TMainForm::SetBTNClick);
+    on(ui_->sButton1, &TMainForm::sButton1Click);
+    on(ui_->Button9, &TMainForm::Button9Click);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            Guarded(this, [this] { FormCommitData(); }));
+#endif
+}
+
+void TMainForm::CentreOnDesktop() {
+    const QScreen* desktop = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (desktop == nullptr) return;
+    move(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(),
+                             desktop->availableGeometry())
+             .topLeft());
+}
+
+QPushButton* TMainForm::OperatorButton(int32_t k) const {
+    const std::array<QPushButton*, 9> buttons = {nullptr, ui_->b1, ui_->b2, ui_->b3, ui_->b4,
+                                                 ui_->b5, ui_->b6, ui_->b7, ui_->b8};
+    return buttons.at(k);
+}
+
+void TMainForm::FormCreate() {
+    start_notice_due_ = table_.Load() == LoadResult::kUnread;
+    // Before anything that may fail: a table never read would be saved empty over its file.
+    start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
+    autosave_.Start();
+    SetBTNClick();
+    ui_->pg->setCurrentIndex(0);
+    smc_->SetActive(true);
+    browser_->OpenLocalPage(LocalPage(program_dir_, "msms.htm"));
+}
+
+void TMainForm::SetBTNClick() {
+    const TmStrGrid& grid = table_.Grid();
+    for (int32_t k = 1; k <= 8; ++k) {
+        QPushButton* button = OperatorButton(k);
+        if (k < grid.RowCount()) {
+            button->setText(CellToQString(grid.Cells(0, k)));
+            button->setVisible(true);
+            button_links_[k] = grid.Cells(1, k);
+        } else {
+            button->setVisible(false);
+        }
+    }
+}
+
+void TMainForm::b1Click() { OpenButtonLink(1); }
+void TMainForm::b2Click() { OpenButtonLink(2); }
+void TMainForm::b3Click() { OpenButtonLink(3); }
+void TMainForm::b4Click() { OpenButtonLink(4); }
+void TMainForm::b5Click() { OpenButtonLink(5); }
+void TMainForm::b6Click() { OpenButtonLink(6); }
+void TMainForm::b7Click() { OpenButtonLink(7); }
+void TMainForm::b8Click() { OpenButtonLink(8); }
+
+void TMainForm::OpenButtonLink(int32_t k) {
+    browser_->Navigate(Cp1251ToUtf16(button_links_.at(k)));
+}
+
+void TMainForm::Button7Click() {
+    browser_->Navigate(QStringLiteral("http://%1/sms.php")
+                           .arg(QStringLiteral(VELMORA_MAKER_HOST))
+                           .toStdU16String());
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Queued, so that the window is on screen under the notice.
+    if (start_notice_due_) QTimer::singleShot(0, this, [this] { ShowStartNotice(); });
+}
+
+void TMainForm::ShowStartNotice() {
+    // A window closed before the notice came up (a signal at start) says nothing.
+    if (!start_notice_due_ || !isVisible()) return;
+    start_notice_due_ = false;
+    for (const TableDocument* document :
+         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_}) {
+        if (document->Unread()) AskMessageBox(this, document->UnreadNotice());
+    }
+}
+
+void TMainForm::FormClose() {
+    // The close's saves ask what the autosave left; none comes between them.
+    autosave_.Stop();
+    recent_keeper_->Keep();
+    table_.Save(this, SaveOccasion::kClose);
+    contacts_.Save(this, SaveOccasion::kClose);
+    texts_.Save(this, SaveOccasion::kClose);
+}
+
+void TMainForm::FormCommitData() {
+    recent_keeper_->Keep();
+    table_.Save(this, SaveOccasion::kSessionEnd);
+    contacts_.Save(this, SaveOccasion::kSessionEnd);
+    texts_.Save(this, SaveOccasion::kSessionEnd);
+}
+
+void TMainForm::Button11Click() {
+    if (const std::optional<NameRefusal> refusal =
+            table_.AddOperator(ui_->NameEd->text(), ui_->LinkEd->text())) {
+        AskMessageBox(this, NameRefusalBox(*refusal));
+        ui_->NameEd->setFocus(Qt::OtherFocusReason);
+        ui_->NameEd->setSelection(static_cast<int>(refusal->index),
+                                  static_cast<int>(refusal->length));
+    }
+}
+
+void TMainForm::Button12Click() { table_.DeleteRowAtCursor(); }
+
+void TMainForm::sButton1Click() {
+    browser_->OpenLocalPage(LocalPage(program_dir_, "spisok.htm"));
+    ui_->pg->setCurrentIndex(0);
+}
+
+void TMainForm::Button9Click() {
+    AboutBox box(this);
+    box.SetTablePath(table_.PathText());
+    box.exec();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    Guarded(this, [this] { FormClose(); })();
+    event->accept();
+}
+
+}  // namespace velmora

@@ -1,0 +1,152 @@
+#pragma once
+
+// TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
+// page 1 ("Настройки") edits the operator table, page 2 ("Контакты", app/contactspage/contactspage.h) the
+// contacts and the message texts. The window wires its controls to the handlers below; the
+// table, its file and the file's rules belong to OperatorTable (app/operators/operatortable.h), which
+// the grid mStrGrid shows; the contacts and the texts to ContactsDocument and TextsDocument,
+// kept in contacts.fdf and texts.fdf beside dat.fdf under the same rules. In the web view's
+// pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K) and
+// "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is
+// kept as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/files/autosave.h"
+#include "app/pagefields/contactfiller.h"
+#include "app/contactspage/contactsdocument.h"
+#include "app/operators/operatortable.h"
+#include "app/pagefields/textfiller.h"
+#include "app/contactspage/textsdocument.h"
+
+class QCloseEvent;
+class QPushButton;
+class QShowEvent;
+
+namespace velmora {
+
+class Browser;
+class RecentTextKeeper;
+class SkinManager;
+
+namespace Ui {
+class TMainForm;
+}
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window from its description and runs FormCreate. programDir is the folder of
+    // dat.fdf and html/ (a trailing separator is added when missing). browser receives every
+    // navigation; nullptr means the window's own web view wb. The browser must outlive the
+    // window.
+    explicit TMainForm(const std::filesystem::path& programDir, Browser* browser = nullptr,
+                       QWidget* parent = nullptr);
+    // The same with the table kept elsewhere: pages from programDir/html, the table in
+    // tablePath (an installed program keeps it in the user's data folder).
+    TMainForm(const std::filesystem::path& programDir, const std::filesystem::path& tablePath,
+              Browser* browser = nullptr, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
+    // shows the error box.
+
+    // Loads dat.fdf when it is a regular file (then contacts.fdf and texts.fdf beside it),
+    // refreshes the buttons, shows page 0, switches the skin on and opens the local start page,
+    // in that order. A file that exists but could not be read whole (no permission, a read
+    // error, a folder, FIFO or device, rows the table refuses) is named with the cause in a
+    // notice shown once after the window appears, and from then on is not replaced without the
+    // user's agreement (app/files/tabledocument.h). A missing one is not mentioned.
+    void FormCreate();
+    // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
+    // otherwise it is hidden and keeps its old address.
+    void SetBTNClick();
+    void b1Click();
+    void b2Click();
+    void b3Click();
+    void b4Click();
+    void b5Click();
+    void b6Click();
+    void b7Click();
+    void b8Click();
+    // Navigates to ButtonLinks(k), k in 1..8, converted from Windows-1251.
+    void OpenButtonLink(int32_t k);
+    // Navigates to http://<maker's host>/sms.php.
+    void Button7Click();
+    // Saves the whole table to dat.fdf under the table file's rules (app/files/tabledocument.h): on
+    // failure a box naming the cause asks whether to retry, unless the table has not changed
+    // since it was read or last saved; a dat.fdf that could not be read at start, or that
+    // another program changed since, is replaced only when the table has changed too and the
+    // user agrees. The message typed into the page on screen is kept first, then contacts.fdf
+    // and texts.fdf are saved by the same rules.
+    void FormClose();
+    // The desktop session is about to end: saves the table (and the contacts and the texts) as
+    // FormClose does, without closing; a failed save is reported as at the close, a file unread
+    // at start or changed since is left to the question at the close.
+    void FormCommitData();
+    // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
+    // cannot carry is refused in a message that names the character: nothing is stored and
+    // both boxes keep their text, the character selected in NameEd.
+    void Button11Click();
+    // Deletes the row under the selection cursor.
+    void Button12Click();
+    // Navigates to the local operator list, then shows page 0.
+    void sButton1Click();
+    // Shows the about box and returns when it is closed.
+    void Button9Click();
+
+    // The address behind button k, k in 1..8 (Windows-1251).
+    const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
+    // The folder of the program's pages, with a trailing separator.
+    const std::filesystem::path& ProgramDir() const { return program_dir_; }
+    // The operator table, and its file read at start and written at close.
+    const OperatorTable& Table() const { return table_; }
+    const std::filesystem::path& TablePath() const { return table_.Path(); }
+    // The contacts and the message texts, and their files beside dat.fdf.
+    const ContactsDocument& Contacts() const { return contacts_; }
+    const TextsDocument& Texts() const { return texts_; }
+    // Operator button k (1..8).
+    QPushButton* OperatorButton(int32_t k) const;
+    SkinManager& smc() const { return *smc_; }
+
+    // True when dat.fdf existed at start but could not be read whole, until the table is
+    // saved over it.
+    bool TableUnread() const { return table_.Unread(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    // The contacts and texts in the web view's pages: the page script, the context menu's
+    // entries with their pickers, the recent texts.
+    void ConnectPageFields();
+    void ShowGrid();
+    void CentreOnDesktop();
+    void ShowStartNotice();
+
+    std::unique_ptr<Ui::TMainForm> ui_;
+    SkinManager* smc_ = nullptr;
+    Browser* browser_ = nullptr;
+    std::filesystem::path program_dir_;
+    OperatorTable table_;                       // shown by mStrGrid
+    ContactsDocument contacts_;                 // shown by the contacts page
+    TextsDocument texts_;                       // likewise
+    Autosave autosave_{{&contacts_, &texts_}};  // the personal files, shortly after each change
+    ContactFiller contact_filler_{contacts_};   // what "Вставить номер" offers
+    TextFiller text_filler_{texts_};            // what "Вставить текст" offers
+    RecentTextKeeper* recent_keeper_ = nullptr;
+    std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
+    bool start_notice_due_ = false;            // the unread tables' notices wait for the window
+};
+
+}  // namespace velmora
