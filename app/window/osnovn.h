@@ -1,14 +1,15 @@
 #pragma once
 
 // TMainForm: the main window. Page 0 shows the hosted web view and the eight operator buttons,
-// page 1 ("Настройки") edits the operator table, page 2 ("Контакты", app/contactspage/contactspage.h) the
-// contacts and the message texts. The window wires its controls to the handlers below; the
-// table, its file and the file's rules belong to OperatorTable (app/operators/operatortable.h), which
-// the grid mStrGrid shows; the contacts and the texts to ContactsDocument and TextsDocument,
-// kept in contacts.fdf and texts.fdf beside dat.fdf under the same rules. In the web view's
-// pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K) and
-// "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is
-// kept as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+// page 1 ("Настройки") edits the operator table, page 2 ("Контакты",
+// app/contactspage/contactspage.h) the contacts and the message texts. The window wires its
+// controls to the handlers below; the table, its file and the file's rules belong to OperatorTable
+// (app/operators/operatortable.h), which the grid mStrGrid shows; the contacts and the texts to
+// ContactsDocument and TextsDocument, kept in contacts.fdf and texts.fdf beside dat.fdf under the
+// same rules, and written shortly after each change as well as at the close (app/files/autosave.h).
+// In the web view's pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K)
+// and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is kept
+// as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
 
 #include <QWidget>
 
@@ -19,12 +20,12 @@
 #include <memory>
 #include <string>
 
-#include "app/files/autosave.h"
-#include "app/pagefields/contactfiller.h"
 #include "app/contactspage/contactsdocument.h"
-#include "app/operators/operatortable.h"
-#include "app/pagefields/textfiller.h"
 #include "app/contactspage/textsdocument.h"
+#include "app/files/autosave.h"
+#include "app/operators/operatortable.h"
+#include "app/pagefields/contactfiller.h"
+#include "app/pagefields/textfiller.h"
 
 class QCloseEvent;
 class QPushButton;
