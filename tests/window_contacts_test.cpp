@@ -24,11 +24,11 @@
 
 #include <cstdio>
 
-#include "app/files/autosave.h"
-#include "contacts/contactbook.h"
 #include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/contactspage.h"
 #include "app/contactspage/undonotice.h"
+#include "app/files/autosave.h"
+#include "contacts/contactbook.h"
 #include "windowtest.h"
 
 using namespace velmora::windowtest;

@@ -1,9 +1,9 @@
 #pragma once
 
 // ContactsFilter: the contacts the page's search finds, as a proxy of the contacts' model
-// (app/contactspage/contactsmodel.h). It owns the query: a row is shown when the book's search finds the
-// query's text in its name, number or note (all rows for a blank query), and the search runs
-// again by itself whenever the model changes, so that an added, changed, imported or deleted
+// (app/contactspage/contactsmodel.h). It owns the query: a row is shown when the book's search
+// finds the query's text in its name, number or note (all rows for a blank query), and the search
+// runs again by itself whenever the model changes, so that an added, changed, imported or deleted
 // contact is shown or hidden as the query says:
 //
 //   filter.SetSource(&contacts.Model());

@@ -13,11 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "contacts/phonenumber.h"
 #include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/contactsfilter.h"
 #include "app/contactspage/textspanel.h"
 #include "app/contactspage/undonotice.h"
+#include "contacts/phonenumber.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "ui_contactspage.h"

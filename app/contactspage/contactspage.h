@@ -1,8 +1,8 @@
 #pragma once
 
 // ContactsPage: the window's third page, "Контакты". On the left the contacts (a grid of the
-// contact book, app/contactspage/contactsdocument.h): a search line that finds as one types and says how
-// many it found, a click on a column's header sorts by it, edit boxes with "Добавить",
+// contact book, app/contactspage/contactsdocument.h): a search line that finds as one types and
+// says how many it found, a click on a column's header sorts by it, edit boxes with "Добавить",
 // "Изменить" and "Удалить" (also the Delete key; a click puts a contact into the boxes to
 // change it), import from a vCard file with a box that sums up what came in, export to
 // vCard 3.0. On the right the message texts (TextsPanel): templates, the recent texts, the

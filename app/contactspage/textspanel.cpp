@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "app/pagefields/textfiller.h"
 #include "app/contactspage/textsdocument.h"
 #include "app/contactspage/undonotice.h"
+#include "app/pagefields/textfiller.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 
