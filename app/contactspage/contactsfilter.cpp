@@ -41,8 +41,15 @@ QString ContactsFilter::FoundText() const {
 }
 
 void ContactsFilter::Refresh() {
+    const bool wasAll = all_;
     all_ = model_ == nullptr || query_.trimmed().isEmpty();
     numbers_.clear();
+    // Showing all before and after: the proxy has taken the change in on its own (an import
+    // announces each merged contact, which would otherwise look at every row each time).
+    if (wasAll && all_) {
+        emit foundChanged();
+        return;
+    }
     if (!all_) {
         const std::vector<int32_t> rows = model_->Find(query_.toStdU16String());
         numbers_.reserve(rows.size());
