@@ -37,7 +37,7 @@ public:
     const MessageTexts& Texts() const { return texts_; }
 
     // --- Edits: MessageTexts' operations of the same name; each that changed something emits
-    // textsChanged(). DeleteTemplate can be undone (UndoDelete).
+    // textsChanged(). DeleteTemplate and DeleteRecent can be undone (UndoDelete).
     std::u16string AddTemplate(std::u16string_view text);
     std::u16string ChangeTemplate(size_t index, std::u16string_view text);
     void DeleteTemplate(size_t index);
@@ -48,6 +48,10 @@ public:
     void DeleteRecent(size_t index);
     // The recent text at index as a new template, at the end (AddTemplate's refusals).
     std::u16string MakeTemplate(size_t recentIndex);
+    void SetRemembering(bool on);
+    // Empties the recent list and, since the user wants those texts gone, rewrites the file at
+    // once under the file's rules (boxes go to parent).
+    SaveResult ClearRecent(QWidget* parent);
 
     // The last DeleteTemplate or DeleteRecent can be undone: nothing changed the texts since.
     bool CanUndoDelete() const;
@@ -58,10 +62,6 @@ public:
     };
     // Brings the text of the last deletion back in its place.
     std::optional<Restored> UndoDelete();
-    void SetRemembering(bool on);
-    // Empties the recent list and, since the user wants those texts gone, rewrites the file at
-    // once under the file's rules (boxes go to parent).
-    SaveResult ClearRecent(QWidget* parent);
 
 signals:
     void textsChanged();
