@@ -1,8 +1,11 @@
 #include "contacts/charset.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <cctype>
+#include <cstdint>
 
 #include "contacts/unicode.h"
 #include "grid/text.h"
@@ -28,6 +31,60 @@ std::string Upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
+}
+
+// UTF-8 without its malformed sequences, which are counted. A U+FFFD the bytes spell stays.
+std::u16string Utf8Dropping(std::string_view bytes, size_t& dropped) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto n = static_cast<int64_t>(bytes.size());
+    for (int64_t i = 0; i < n;) {
+        UChar32 c = 0;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) {
+            ++dropped;
+        } else if (c <= 0xFFFF) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    return out;
+}
+
+// Whether bytes that are not valid UTF-8 still read as UTF-8 with a few bad bytes: more whole
+// sequences of two bytes or more than malformed ones. Windows-1251 text seldom forms a whole
+// sequence ("Лёва" is CB B8 E2 E0: one, against two malformed bytes).
+bool MostlyUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto n = static_cast<int64_t>(bytes.size());
+    int64_t whole = 0;
+    int64_t bad = 0;
+    for (int64_t i = 0; i < n;) {
+        const int64_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) {
+            ++bad;
+        } else if (i - start > 1) {
+            ++whole;
+        }
+    }
+    return whole > bad;
+}
+
+// UTF-7 and the UTF-16 and UTF-32 sets can spell half a surrogate pair, which no text of ours
+// holds: it becomes U+FFFD, as a malformed byte of the set does.
+void ReplaceLoneSurrogates(std::u16string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+            ++i;
+        } else if (U16_IS_SURROGATE(text[i])) {
+            text[i] = u'\uFFFD';
+        }
+    }
 }
 
 }  // namespace
@@ -67,12 +124,15 @@ CharsetDecoder::Converter* CharsetDecoder::Find(std::string_view charset) {
     return converters_.emplace(key, std::move(c)).first->second.get();
 }
 
-std::u16string CharsetDecoder::Decode(std::string_view bytes, std::string_view charset,
-                                      bool* known) {
+std::u16string CharsetDecoder::Decode(std::string_view bytes, std::string_view charset, bool* known,
+                                      size_t* dropped) {
     if (known != nullptr) *known = true;
+    size_t ignored = 0;
+    size_t& bad = dropped != nullptr ? *dropped : ignored;
+    bad = 0;
     if (!charset.empty()) {
         Converter* c = Find(charset);
-        if (c != nullptr && c->utf8) return Utf8ToUtf16(bytes);
+        if (c != nullptr && c->utf8) return Utf8Dropping(bytes, bad);
         if (c != nullptr && c->converter != nullptr) {
             std::u16string out(bytes.size() + 1, u'\0');
             for (int attempt = 0; attempt < 2; ++attempt) {
@@ -87,6 +147,7 @@ std::u16string CharsetDecoder::Decode(std::string_view bytes, std::string_view c
                 }
                 if (U_SUCCESS(status)) {
                     out.resize(static_cast<size_t>(n));
+                    ReplaceLoneSurrogates(out);
                     return out;
                 }
                 break;
@@ -95,6 +156,7 @@ std::u16string CharsetDecoder::Decode(std::string_view bytes, std::string_view c
         if (known != nullptr) *known = false;
     }
     if (IsValidUtf8(bytes)) return Utf8ToUtf16(bytes);
+    if (MostlyUtf8(bytes)) return Utf8Dropping(bytes, bad);
     return Cp1251ToUtf16(bytes);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "contacts/invariant.h"
+#include "contacts/nearest1251.h"
 #include "contacts/phonenumber.h"
 #include "contacts/phonetype.h"
 #include "contacts/searchkey.h"
@@ -90,6 +91,59 @@ std::optional<ContactBook::Order> OrderOfCell(std::string_view cell) {
         if (cell == HeaderCell(c)) return ContactBook::Order{ContactBook::Column(c), descending};
     }
     return std::nullopt;
+}
+
+// The note column of an imported number: what PhoneNote says of it, then the card's note.
+constexpr std::u16string_view kCardNoteSeparator = u"; ";
+
+std::u16string NoteOf(const VCardPhone& phone, std::u16string_view card_note) {
+    std::u16string note = PhoneNote(phone);
+    if (!card_note.empty()) {
+        if (!note.empty()) note += kCardNoteSeparator;
+        note += card_note;
+    }
+    return note;
+}
+
+bool Tidy(std::u16string_view text) {
+    return !text.empty() && TrimBlanks(text).size() == text.size();
+}
+
+// A note taken apart as NoteOf put it together, so that NoteOf gives it back as it stands:
+// "мобильный, Дача; коллега" -> kCell, "Дача", "коллега". A note NoteOf did not make is a
+// label: "купить хлеба" -> 0, "купить хлеба", "".
+struct NoteParts {
+    uint16_t kinds = 0;
+    std::u16string label;
+    std::u16string card_note;
+};
+
+NoteParts SplitNote(std::u16string_view note) {
+    NoteParts parts;
+    std::u16string_view head = note;
+    if (const size_t cut = note.find(kCardNoteSeparator); cut != std::u16string_view::npos) {
+        const std::u16string_view rest = note.substr(cut + kCardNoteSeparator.size());
+        if (Tidy(note.substr(0, cut)) && Tidy(rest)) {
+            head = note.substr(0, cut);
+            parts.card_note = rest;
+        }
+    }
+    if (const auto kinds = KindsOfNote(head)) {
+        parts.kinds = *kinds;
+        return parts;
+    }
+    // The longest kinds' words before ", " ("домашний, рабочий, Дача": both kinds).
+    for (size_t cut = head.rfind(u", "); cut != std::u16string_view::npos && cut > 0;
+         cut = head.rfind(u", ", cut - 1)) {
+        const std::u16string_view label = head.substr(cut + 2);
+        if (const auto kinds = KindsOfNote(head.substr(0, cut)); kinds && Tidy(label)) {
+            parts.kinds = *kinds;
+            parts.label = label;
+            return parts;
+        }
+    }
+    parts.label = head;
+    return parts;
 }
 
 }  // namespace
@@ -257,6 +311,21 @@ ImportSummary ContactBook::Import(const VCardFile& file) {
         ++summary.refused;
         summary.entries.push_back({ImportEntry::kRefused, name, number, std::move(why), -1});
     };
+    Nearest1251 nearest;
+    // A text with letters the code page lacks comes in by its nearest form, which the summary
+    // names once. When even that holds a character the file cannot carry, the nearest form is
+    // refused for it, so that the refusal names what no letter stood in for ("Zoë 🙂": the
+    // 🙂).
+    const auto held = [&](const std::u16string& text) {
+        if (!CheckTableText(text)) return text;
+        std::u16string near = nearest.Of(text);
+        if (CheckTableText(near)) return near;
+        const ImportRename rename{text, near};
+        if (std::find(summary.renamed.begin(), summary.renamed.end(), rename) ==
+            summary.renamed.end())
+            summary.renamed.push_back(rename);
+        return near;
+    };
     TmStrGrid& g = *grid_;
     const int32_t rows_before = g.RowCount();
     for (const VCardContact& card : file.contacts) {
@@ -264,7 +333,8 @@ ImportSummary ContactBook::Import(const VCardFile& file) {
             refuse(card.name, {}, u"в карточке нет номера телефона.");
             continue;
         }
-        const auto name_refusal = CheckTableText(card.name);
+        const std::u16string name = held(card.name);
+        const auto name_refusal = CheckTableText(name);
         for (const VCardPhone& phone : card.phones) {
             if (name_refusal) {
                 refuse(card.name, phone.number, TextRefusalMessage(u"Имя", *name_refusal));
@@ -275,14 +345,14 @@ ImportSummary ContactBook::Import(const VCardFile& file) {
                 refuse(card.name, phone.number, number.Message());
                 continue;
             }
-            const std::u16string note = PhoneNote(phone);
+            const std::u16string note = held(NoteOf(phone, card.note));
             if (const auto r = CheckTableText(note)) {
                 refuse(card.name, phone.number, TextRefusalMessage(u"Заметка", *r));
                 continue;
             }
             const int32_t row = RowOf(number.E164());
             if (row < 0) {
-                Checked contact{Utf16ToCp1251(card.name), number.E164(), Utf16ToCp1251(note)};
+                Checked contact{Utf16ToCp1251(name), number.E164(), Utf16ToCp1251(note)};
                 const int32_t added = g.RowCount();
                 g.SetRowCount(added + 1);
                 Write(added, contact);
@@ -291,8 +361,8 @@ ImportSummary ContactBook::Import(const VCardFile& file) {
             }
             // Merged: what the book's contact lacks, the card gives; nothing is overwritten.
             std::u16string filled;
-            if (g.CellView(kName, row).empty() && !card.name.empty()) {
-                g.SetCells(kName, row, Utf16ToCp1251(card.name));
+            if (g.CellView(kName, row).empty() && !name.empty()) {
+                g.SetCells(kName, row, Utf16ToCp1251(name));
                 filled = u"имя";
             }
             if (g.CellView(kNote, row).empty() && !note.empty()) {
@@ -316,25 +386,42 @@ ImportSummary ContactBook::Import(const VCardFile& file) {
 }
 
 std::string ContactBook::ExportVCard() const {
-    std::vector<VCardContact> cards;
+    // A note goes back where the import took it from: the kinds into TYPE, the label into the
+    // number's label, the card's note into NOTE when every number of the card has the same one.
+    // When they differ, the whole note is the number's label. Reading that back gives the same
+    // notes.
+    struct Row {
+        Contact contact;
+        NoteParts note;
+    };
+    std::vector<std::vector<Row>> cards_rows;
     std::unordered_map<std::u16string, size_t> card_of;  // by name, for names that are set
     for (int32_t row = 1; row <= Count(); ++row) {
-        const Contact c = At(row);
-        VCardPhone phone;
-        phone.number = Utf8ToUtf16(c.number);
-        if (const auto kinds = KindsOfNote(c.note)) {
-            phone.kinds = *kinds;
-        } else {
-            phone.label = c.note;
-        }
-        if (!c.name.empty()) {
-            const auto [found, fresh] = card_of.emplace(c.name, cards.size());
+        Row r{At(row), {}};
+        r.note = SplitNote(r.contact.note);
+        if (!r.contact.name.empty()) {
+            const auto [found, fresh] = card_of.emplace(r.contact.name, cards_rows.size());
             if (!fresh) {
-                cards[found->second].phones.push_back(std::move(phone));
+                cards_rows[found->second].push_back(std::move(r));
                 continue;
             }
         }
-        cards.push_back(VCardContact{c.name, {std::move(phone)}});
+        cards_rows.push_back({std::move(r)});
+    }
+    std::vector<VCardContact> cards;
+    cards.reserve(cards_rows.size());
+    for (const std::vector<Row>& rows : cards_rows) {
+        VCardContact card{rows[0].contact.name, {}, {}};
+        const bool shared = std::all_of(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.note.card_note == rows[0].note.card_note;
+        });
+        if (shared) card.note = rows[0].note.card_note;
+        for (const Row& r : rows) {
+            VCardPhone phone{Utf8ToUtf16(r.contact.number), r.note.kinds, r.note.label};
+            if (!shared && !r.note.card_note.empty()) phone = {phone.number, 0, r.contact.note};
+            card.phones.push_back(std::move(phone));
+        }
+        cards.push_back(std::move(card));
     }
     return WriteVCards(cards);
 }

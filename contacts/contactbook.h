@@ -98,10 +98,14 @@ public:
                        std::u16string_view note);
 
     // Every number of every card: added, merged into the contact that has it (its empty name
-    // and note filled from the card), or refused; the file's problems are passed on.
+    // and note filled from the card), or refused; the file's problems are passed on. The note
+    // is the number's kinds and label, then the card's NOTE ("мобильный, Дача; Соседка"). A
+    // name or note with characters Windows-1251 lacks comes in by its nearest form
+    // (Nearest1251), which the summary lists; one with no such form is refused.
     ImportSummary Import(const VCardFile& file);
-    // The book as vCard 3.0: the rows of one name as one card, a note that is a number's kind
-    // ("мобильный") as its TYPE, any other note as its label.
+    // The book as vCard 3.0: the rows of one name as one card, each note taken apart as Import
+    // joined it (kinds as TYPE, label, NOTE when the card's numbers share it), so that
+    // importing the file into an empty book gives the same rows.
     std::string ExportVCard() const;
 
     // column is kName, kNumber or kNote; descending reverses the order. The order is the

@@ -1,5 +1,7 @@
 #include "contacts/importsummary.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -27,6 +29,13 @@ std::u16string ImportSummary::Text(size_t max_lines) const {
         ++shown;
     }
     if (refusals > shown) text += u"\n…и ещё " + Number(refusals - shown) + u".";
+    if (!renamed.empty()) {
+        text += u"\n\nЗаписаны без букв, которых нет в Windows-1251:";
+        const size_t n = std::min(renamed.size(), max_lines);
+        for (size_t i = 0; i < n; ++i)
+            text += u"\n«" + renamed[i].from + u"» → «" + renamed[i].to + u"»";
+        if (renamed.size() > n) text += u"\n…и ещё " + Number(renamed.size() - n) + u".";
+    }
     if (!problems.empty()) {
         text += u"\n\nЗамечания к файлу:";
         const size_t n = std::min(problems.size(), max_lines);

@@ -105,16 +105,21 @@ std::u16string IosLabelName(std::u16string_view label) {
 }
 
 std::u16string PhoneNote(const VCardPhone& phone) {
-    if (!phone.label.empty()) return phone.label;
+    std::u16string note = KindWords(phone.kinds);
+    if (!phone.label.empty()) AddWord(note, phone.label);
+    return note;
+}
+
+std::u16string KindWords(uint16_t kinds) {
     std::u16string place;
-    if (phone.kinds & kHome) AddWord(place, u"домашний");
-    if (phone.kinds & kWork) AddWord(place, u"рабочий");
-    if (phone.kinds & kOther) AddWord(place, u"другой");
+    if (kinds & kHome) AddWord(place, u"домашний");
+    if (kinds & kWork) AddWord(place, u"рабочий");
+    if (kinds & kOther) AddWord(place, u"другой");
     std::u16string what;
-    if (phone.kinds & kCell) AddWord(what, u"мобильный");
-    if (phone.kinds & kMain) AddWord(what, u"основной");
-    if (phone.kinds & kFax) AddWord(what, u"факс");
-    if (phone.kinds & kPager) AddWord(what, u"пейджер");
+    if (kinds & kCell) AddWord(what, u"мобильный");
+    if (kinds & kMain) AddWord(what, u"основной");
+    if (kinds & kFax) AddWord(what, u"факс");
+    if (kinds & kPager) AddWord(what, u"пейджер");
     if (place.empty()) return what;
     if (what.empty()) return place;
     return place + u" " + what;

@@ -9,7 +9,8 @@
 //   IosLabelName(u"_$!<Custom>!$_")         -> u"Custom"; IosLabelName(u"Дача") -> u"Дача"
 //   PhoneNote({.., kCell, u""})             -> u"мобильный"
 //   PhoneNote({.., kWork | kFax, u""})      -> u"рабочий факс"
-//   PhoneNote({.., kWork | kCell, u"Дача"}) -> u"Дача": the user's own label wins
+//   PhoneNote({.., kCell, u"Дача"})         -> u"мобильный, Дача": the user's own label beside
+//                                              the kind, not instead of it
 //   TypeParameterValue(kCell | kWork)       -> "CELL,WORK"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ uint16_t IosLabelKinds(std::u16string_view label);
 // The label without iOS's wrapping (for a wrapped label whose kinds are unknown).
 std::u16string IosLabelName(std::u16string_view label);
 
+// The Russian words of kinds ("рабочий факс"), empty for none.
+std::u16string KindWords(uint16_t kinds);
+
+// What the contact's note column says of a number: its kinds' words, then its label.
 std::u16string PhoneNote(const VCardPhone& phone);
 
 }  // namespace velmora

@@ -1,13 +1,15 @@
 #pragma once
 
-// What the vCard reader gives and the writer takes: a person's name and their phone numbers,
-// each with the kinds vCard's TYPE gives it and the user's own label. Nothing else of a card
-// (e-mail, address, photo, note) is kept: the book holds names and numbers.
+// What the vCard reader gives and the writer takes: a person's name, the card's note and their
+// phone numbers, each with the kinds vCard's TYPE gives it and the user's own label. Nothing
+// else of a card (e-mail, address, photo) is kept: the book holds names, numbers and notes.
 //
 //   FN:Анна Сидорова
+//   NOTE:Коллега
 //   TEL;TYPE=CELL,VOICE:+7 916 765-43-21    -> {u"+7 916 765-43-21", kCell, u""}
 //   item1.TEL:+7 999 111-22-33
 //   item1.X-ABLabel:Дача                     -> {u"+7 999 111-22-33", 0, u"Дача"}
+//   TEL;CELL;X-Dacha:+7 916 000-00-01        -> {u"+7 916 000-00-01", kCell, u"Dacha"}
 
 #include <cstdint>
 #include <string>
@@ -38,6 +40,7 @@ struct VCardPhone {
 struct VCardContact {
     std::u16string name;  // FN, else built from N, else ORG; may be empty
     std::vector<VCardPhone> phones;
+    std::u16string note;  // the card's first NOTE, on one line; may be empty
 
     friend bool operator==(const VCardContact&, const VCardContact&) = default;
 };

@@ -35,19 +35,23 @@ void AddParameter(std::string_view text, VCardProperty& property) {
     text = TrimAsciiBlanks(text);
     if (text.empty()) return;
     const size_t eq = text.find('=');
+    std::string name = "TYPE";
+    std::string_view values = text;
     if (eq == std::string_view::npos) {
         const std::string_view bare = Unquoted(text);
-        property.parameters.emplace_back(IsEncodingWord(bare) ? "ENCODING" : "TYPE",
-                                         std::string(bare));
-        return;
+        if (IsEncodingWord(bare)) {
+            property.parameters.emplace_back("ENCODING", std::string(bare));
+            return;
+        }
+    } else {
+        name = Upper(TrimAsciiBlanks(text.substr(0, eq)));
+        values = text.substr(eq + 1);
+        if (name != "TYPE") {
+            property.parameters.emplace_back(std::move(name), std::string(Unquoted(values)));
+            return;
+        }
     }
-    std::string name = Upper(TrimAsciiBlanks(text.substr(0, eq)));
-    std::string_view values = text.substr(eq + 1);
-    if (name != "TYPE") {
-        property.parameters.emplace_back(std::move(name), std::string(Unquoted(values)));
-        return;
-    }
-    // TYPE=a,b and TYPE="a,b": a list either way.
+    // TYPE=a,b, TYPE="a,b" and a bare a,b (TEL;FAX,WORK): a list each way.
     values = Unquoted(values);
     while (true) {
         const size_t comma = values.find(',');

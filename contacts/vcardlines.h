@@ -11,6 +11,7 @@
 //   "item1.TEL;TYPE=CELL,VOICE:+7 916"  -> group "ITEM1", name "TEL",
 //                                          {TYPE: CELL}, {TYPE: VOICE}, value "+7 916"
 //   "TEL;CELL;PREF:8 916"               -> {TYPE: CELL}, {TYPE: PREF} (2.1 bare types)
+//   "TEL;TYPE=VOICE;MSG,WORK:8 916"     -> {TYPE: VOICE}, {TYPE: MSG}, {TYPE: WORK}
 //   "FN;QUOTED-PRINTABLE:=D0=98"        -> {ENCODING: QUOTED-PRINTABLE}
 //   "TEL;TYPE=\"cell,voice\";VALUE=uri:tel:+7"
 //                                       -> {TYPE: cell}, {TYPE: voice}, {VALUE: uri},
@@ -39,6 +40,8 @@ public:
         return !rest_.empty() && (rest_[0] == ' ' || rest_[0] == '\t');
     }
     bool AtEnd() const { return rest_.empty(); }
+    // The next physical line without taking it (empty at the end).
+    std::string_view Peek() const { return rest_.substr(0, rest_.find_first_of("\r\n")); }
     // The 1-based number of the line Next returned last.
     int64_t LineNumber() const { return line_number_; }
 

@@ -1,5 +1,6 @@
 #include "contacts/vcardreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "contacts/phonetype.h"
 #include "contacts/unicode.h"
 #include "contacts/vcardlines.h"
+#include "contacts/vcardname.h"
 
 namespace velmora {
 
@@ -123,6 +125,12 @@ void ApplyLabel(std::u16string label, VCardPhone& phone) {
     phone.label = std::move(label);
 }
 
+std::string_view TrimAsciiBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
 struct PendingPhone {
     VCardPhone phone;
     std::string group;
@@ -130,10 +138,11 @@ struct PendingPhone {
 
 struct Card {
     int64_t first_line = 0;
-    bool version21 = false;
+    std::optional<bool> version21;  // from its VERSION, wherever that stands
     std::optional<std::u16string> fn;
     std::optional<std::u16string> n;
     std::optional<std::u16string> org;
+    std::optional<std::u16string> note;
     std::vector<PendingPhone> phones;
     std::map<std::string, std::u16string> labels;  // by group; the first one of each
 };
@@ -147,7 +156,12 @@ public:
 private:
     void Problem(int64_t line, std::u16string text);
     void Handle(const VCardProperty& p, int64_t line);
+    void Begin(int64_t line);
     void Finish(bool whole);
+    void LookForVersion();
+    bool EndsAgain() const;
+    bool Unfold(std::string_view physical, std::string& logical, std::string_view& text,
+                bool& terminated);
     std::optional<std::u16string> Text(const VCardProperty& p, int64_t line, bool unescape);
 
     const VCardLimits& limits_;
@@ -155,6 +169,12 @@ private:
     CharsetDecoder charsets_;
     VCardFile file_;
     std::optional<Card> card_;
+    // A card inside the card (2.1's AGENT:, then BEGIN:VCARD on the next line): how deep, and
+    // where it began. Its lines are not the outer card's.
+    int nested_ = 0;
+    int64_t nested_line_ = 0;
+    bool agent_ = false;  // the line before was an empty AGENT
+    bool any_card_ = false;
     size_t phones_ = 0;
     size_t dropped_problems_ = 0;
     bool phones_full_ = false;
@@ -186,7 +206,14 @@ std::optional<std::u16string> Reader::Text(const VCardProperty& p, int64_t line,
     }
     const std::string_view charset = p.Parameter("CHARSET");
     bool known = true;
-    std::u16string text = charsets_.Decode(bytes, charset, &known);
+    size_t dropped = 0;
+    std::u16string text = charsets_.Decode(bytes, charset, &known, &dropped);
+    if (dropped > 0) {
+        Problem(line, u"Строка " + Number(line) + u": в значении " +
+                          std::u16string(p.name.begin(), p.name.end()) +
+                          u" неверные байты UTF-8 (" + Number(static_cast<int64_t>(dropped)) +
+                          u"), они пропущены.");
+    }
     if (!known) {
         Problem(line, u"Строка " + Number(line) + u": неизвестная кодировка «" +
                           Utf8ToUtf16(charset.substr(0, 40)) +
@@ -205,9 +232,7 @@ std::optional<std::u16string> Reader::Text(const VCardProperty& p, int64_t line,
 
 void Reader::Handle(const VCardProperty& p, int64_t line) {
     Card& card = *card_;
-    if (p.name == "VERSION") {
-        card.version21 = p.value.starts_with("2.");
-    } else if (p.name == "FN") {
+    if (p.name == "FN") {
         if (card.fn && !card.fn->empty()) return;
         if (auto text = Text(p, line, true)) card.fn = Tidy(*text);
     } else if (p.name == "N") {
@@ -215,19 +240,21 @@ void Reader::Handle(const VCardProperty& p, int64_t line) {
         auto text = Text(p, line, false);
         if (!text) return;
         std::vector<std::u16string> parts = Components(*text);
-        parts.resize(5);
-        // Family;Given;Additional;Prefix;Suffix, shown as phones show it: given name first.
-        std::u16string name;
-        for (const size_t i : {3, 1, 2, 0, 4}) {
-            const std::u16string part = Tidy(parts[i]);
-            if (part.empty()) continue;
-            if (!name.empty()) name += u' ';
-            name += part;
-        }
-        card.n = std::move(name);
+        for (std::u16string& part : parts) part = Tidy(part);
+        card.n = NameOfParts(parts);
     } else if (p.name == "ORG") {
-        if (card.org) return;
-        if (auto text = Text(p, line, false)) card.org = Tidy(Components(*text)[0]);
+        if (card.org && !card.org->empty()) return;
+        // The organisation's name, else its first unit that has one (ORG:;Бухгалтерия).
+        if (auto text = Text(p, line, false)) {
+            card.org.emplace();
+            for (const std::u16string& unit : Components(*text)) {
+                card.org = Tidy(unit);
+                if (!card.org->empty()) break;
+            }
+        }
+    } else if (p.name == "NOTE") {
+        if (card.note && !card.note->empty()) return;
+        if (auto text = Text(p, line, true)) card.note = Tidy(*text);
     } else if (p.name == "TEL") {
         if (phones_ >= limits_.max_phones) {
             if (!phones_full_) {
@@ -249,7 +276,16 @@ void Reader::Handle(const VCardProperty& p, int64_t line) {
             pending.phone.kinds |= PhoneKindOfType(value);
             if (value.size() > 2 && EqualsIgnoringCase(value.substr(0, 2), "X-") &&
                 pending.phone.label.empty()) {
-                ApplyLabel(charsets_.Decode(std::string_view(value).substr(2), {}), pending.phone);
+                size_t dropped = 0;
+                ApplyLabel(
+                    charsets_.Decode(std::string_view(value).substr(2), {}, nullptr, &dropped),
+                    pending.phone);
+                if (dropped > 0) {
+                    Problem(line, u"Строка " + Number(line) +
+                                      u": в типе номера неверные байты "
+                                      u"UTF-8 (" +
+                                      Number(static_cast<int64_t>(dropped)) + u"), они пропущены.");
+                }
             }
         }
         card.phones.push_back(std::move(pending));
@@ -275,6 +311,7 @@ void Reader::Finish(bool whole) {
     } else if (card.org) {
         contact.name = std::move(*card.org);
     }
+    if (card.note) contact.note = std::move(*card.note);
     contact.phones.reserve(card.phones.size());
     for (PendingPhone& pending : card.phones) {
         if (!pending.group.empty()) {
@@ -301,7 +338,8 @@ std::string PropertyName(std::string_view line) {
 }
 
 bool IsKept(std::string_view name) {
-    return name == "FN" || name == "N" || name == "ORG" || name == "TEL" || name == "X-ABLABEL";
+    return name == "FN" || name == "N" || name == "ORG" || name == "NOTE" || name == "TEL" ||
+           name == "X-ABLABEL";
 }
 
 bool IsVCard(std::string_view value) {
@@ -309,6 +347,147 @@ bool IsVCard(std::string_view value) {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
         value.remove_prefix(1);
     return EqualsIgnoringCase(value, "VCARD");
+}
+
+// What a physical line says of cards, without taking it apart: "BEGIN:VCARD", "end:vcard ".
+enum class Boundary { kNone, kBegin, kEnd };
+
+Boundary BoundaryOf(std::string_view line) {
+    if (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    if (line.empty() || (line[0] != 'B' && line[0] != 'b' && line[0] != 'E' && line[0] != 'e'))
+        return Boundary::kNone;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return Boundary::kNone;
+    const std::string_view name = TrimAsciiBlanks(line.substr(0, colon));
+    if (!IsVCard(line.substr(colon + 1))) return Boundary::kNone;
+    if (EqualsIgnoringCase(name, "BEGIN")) return Boundary::kBegin;
+    if (EqualsIgnoringCase(name, "END")) return Boundary::kEnd;
+    return Boundary::kNone;
+}
+
+bool IsCardBoundary(std::string_view line) { return BoundaryOf(line) != Boundary::kNone; }
+
+// The card's VERSION decides how its lines unfold, so it is looked for before they are read, up
+// to the next BEGIN:VCARD or END:VCARD: each line is looked at once more at most.
+void Reader::LookForVersion() {
+    constexpr std::string_view kVersion = "VERSION";
+    VCardLines ahead = lines_;
+    std::string_view physical;
+    bool terminated = false;
+    while (ahead.Next(physical, terminated)) {
+        if (IsCardBoundary(physical)) return;
+        if (physical.size() <= kVersion.size() ||
+            !EqualsIgnoringCase(physical.substr(0, kVersion.size()), kVersion))
+            continue;
+        const std::string_view rest = TrimAsciiBlanks(physical.substr(kVersion.size()));
+        if (!rest.starts_with(':')) continue;
+        card_->version21 = TrimAsciiBlanks(rest.substr(1)).starts_with("2.");
+        return;
+    }
+}
+
+// Whether the card's END:VCARD just read is a stray one: another END:VCARD follows before any
+// BEGIN:VCARD, so the lines between are still the card's. Each line is looked at once more at
+// most.
+bool Reader::EndsAgain() const {
+    VCardLines ahead = lines_;
+    std::string_view physical;
+    bool terminated = false;
+    while (ahead.Next(physical, terminated)) {
+        const Boundary boundary = BoundaryOf(physical);
+        if (boundary != Boundary::kNone) return boundary == Boundary::kEnd;
+    }
+    return false;
+}
+
+// Joins physical into one logical line: a quoted-printable soft break ("=" at the end of the
+// value) first, whatever the next line begins with (its blank is text), then the folds (3.0 and
+// 4.0 drop the line break and the one blank after it, 2.1 only the line break). A soft break
+// does not swallow a BEGIN:VCARD or END:VCARD: "Ab=" before END:VCARD is "Ab". text is the
+// logical line (in physical or logical); false when it grew too long (read to its end, not kept).
+bool Reader::Unfold(std::string_view physical, std::string& logical, std::string_view& text,
+                    bool& terminated) {
+    const bool keep_blank = card_ && card_->version21.value_or(false);
+    bool too_long = physical.size() > limits_.max_line;
+    bool grown = false;
+    text = too_long ? std::string_view() : physical;
+    std::string_view piece = physical;  // the physical line appended last
+    std::optional<bool> qp;             // known once the ":" after the name has come
+    size_t scanned = 0;
+    const auto own = [&] {
+        if (!grown) {
+            logical.assign(text);
+            grown = true;
+        }
+    };
+    // The "=" of a soft break is no text.
+    const auto drop_soft_break = [&] {
+        if (too_long) return;
+        own();
+        logical.pop_back();
+        text = logical;
+    };
+    const auto append = [&](std::string_view more) {
+        if (!too_long && text.size() + more.size() > limits_.max_line) {
+            too_long = true;
+            logical.clear();
+            text = {};
+        }
+        if (too_long) return;
+        own();
+        logical.append(more);
+        text = logical;
+    };
+    while (true) {
+        if (!qp) {
+            // A line too long to keep still says in its first part whether it is encoded.
+            const std::string_view seen = too_long ? physical : text;
+            if (const size_t colon = seen.find(':', too_long ? 0 : scanned);
+                colon != std::string_view::npos) {
+                // Only a head with a Q (or a quote, which may hide the ":") can say
+                // QUOTED-PRINTABLE: most lines are not taken apart twice.
+                const std::string_view name_and_parameters = seen.substr(0, colon);
+                VCardProperty head;
+                qp = std::any_of(name_and_parameters.begin(), name_and_parameters.end(),
+                                 [](char c) { return c == 'Q' || c == 'q' || c == '"'; }) &&
+                     ParseVCardProperty(seen, head) &&
+                     head.HasParameter("ENCODING", "QUOTED-PRINTABLE");
+            } else if (too_long) {
+                qp = false;
+            }
+            scanned = text.size();
+        }
+        const bool soft_break =
+            qp.value_or(false) && (too_long ? piece.ends_with('=') : text.ends_with('='));
+        if (soft_break && !lines_.AtEnd() && !IsCardBoundary(lines_.Peek())) {
+            std::string_view more;
+            lines_.Next(more, terminated);
+            drop_soft_break();
+            append(more);
+            piece = more;
+        } else if (soft_break && !lines_.AtEnd()) {
+            drop_soft_break();
+            break;
+        } else if (lines_.NextIsContinuation()) {
+            std::string_view more;
+            lines_.Next(more, terminated);
+            if (!keep_blank) more.remove_prefix(1);
+            append(more);
+            piece = more;
+        } else {
+            break;
+        }
+    }
+    // A soft break the file ends after may have lost the rest of the value.
+    if (qp.value_or(false) && !too_long && text.ends_with('=')) terminated = false;
+    return !too_long;
+}
+
+void Reader::Begin(int64_t line) {
+    card_.emplace();
+    card_->first_line = line;
+    any_card_ = true;
+    LookForVersion();
 }
 
 VCardFile Reader::Read() {
@@ -321,71 +500,84 @@ VCardFile Reader::Read() {
         if (physical.starts_with(kUtf8Bom)) physical.remove_prefix(kUtf8Bom.size());
         if (physical.empty()) continue;
 
-        // Unfold: 3.0 and 4.0 drop the line break and the one blank after it, 2.1 only the
-        // line break. A line that grows too long is read to its end but not kept.
-        const bool keep_blank = card_ && card_->version21;
-        bool too_long = physical.size() > limits_.max_line;
-        std::string_view text = physical;
-        if (lines_.NextIsContinuation()) {
-            logical.assign(too_long ? std::string_view() : physical);
-            while (lines_.NextIsContinuation()) {
-                std::string_view more;
-                lines_.Next(more, terminated);
-                if (!keep_blank) more.remove_prefix(1);
-                if (too_long || logical.size() + more.size() > limits_.max_line) {
-                    too_long = true;
-                    continue;
-                }
-                logical.append(more);
-            }
-            text = logical;
-        }
+        std::string_view text;
+        const bool whole = Unfold(physical, logical, text, terminated);
         VCardProperty p;
-        if (!too_long && !ParseVCardProperty(text, p)) continue;
-        // Quoted-printable goes on after a soft line break: "=" at the end of the line.
-        bool cut = !terminated;
-        if (!too_long && p.HasParameter("ENCODING", "QUOTED-PRINTABLE") && p.value.ends_with('=')) {
-            if (text.data() != logical.data()) logical.assign(text);
-            while (!logical.empty() && logical.back() == '=' && !lines_.AtEnd()) {
-                std::string_view more;
-                lines_.Next(more, terminated);
-                logical.pop_back();
-                if (logical.size() + more.size() > limits_.max_line) {
-                    too_long = true;
-                    while (more.ends_with('=') && lines_.Next(more, terminated)) {
-                    }
-                    break;
-                }
-                logical.append(more);
-            }
-            cut = !terminated || (!too_long && logical.ends_with('='));
-            if (!too_long && !ParseVCardProperty(logical, p)) continue;
-        }
-        if (too_long) {
-            if (card_ && IsKept(PropertyName(physical))) {
+        if (whole && !ParseVCardProperty(text, p)) continue;
+        if (!whole) {
+            if (card_ && nested_ == 0 && IsKept(PropertyName(physical))) {
                 Problem(line, u"Строка " + Number(line) + u": строка длиннее " +
                                   Number(static_cast<int64_t>(limits_.max_line)) +
                                   u" байт пропущена.");
             }
+            agent_ = false;
             continue;
         }
+        const bool begin = p.name == "BEGIN" && IsVCard(p.value);
+        const bool end = p.name == "END" && IsVCard(p.value);
+        const bool after_agent = agent_;
+        agent_ = card_ && p.name == "AGENT" && TrimAsciiBlanks(p.value).empty();
 
-        if (p.name == "BEGIN" && IsVCard(p.value)) {
+        if (nested_ > 0) {
+            // Inside an AGENT's card: deeper ones counted, its end awaited.
+            if (begin && after_agent) {
+                ++nested_;
+                continue;
+            }
+            if (end) {
+                if (--nested_ == 0) {
+                    Problem(nested_line_, u"Строка " + Number(nested_line_) +
+                                              u": вложенная карточка (AGENT) до строки " +
+                                              Number(line) + u" пропущена.");
+                    if (!card_->version21) LookForVersion();
+                }
+                continue;
+            }
+            if (!begin) continue;
+            // A BEGIN:VCARD no AGENT opened: the cards before it were cut off.
+            Problem(nested_line_, u"Строка " + Number(nested_line_) +
+                                      u": вложенная карточка (AGENT) не закончена, пропущена.");
+            nested_ = 0;
+        }
+
+        if (begin) {
+            if (card_ && after_agent) {
+                nested_ = 1;
+                nested_line_ = line;
+                continue;
+            }
             if (card_) Finish(false);
             if (file_.contacts.size() >= limits_.max_contacts) {
                 more_cards = true;
                 break;
             }
-            card_.emplace();
-            card_->first_line = line;
-        } else if (p.name == "END" && IsVCard(p.value)) {
-            if (card_) Finish(true);
-        } else if (card_ && !cut) {
+            Begin(line);
+        } else if (end) {
+            if (card_ && EndsAgain()) {
+                Problem(line, u"Строка " + Number(line) +
+                                  u": лишний END:VCARD внутри карточки пропущен.");
+            } else if (card_) {
+                Finish(true);
+            } else {
+                Problem(line, u"Строка " + Number(line) + u": END:VCARD без BEGIN:VCARD.");
+            }
+        } else if (!card_) {
+            if (IsKept(p.name)) {
+                Problem(line, u"Строка " + Number(line) + u": " +
+                                  std::u16string(p.name.begin(), p.name.end()) +
+                                  u" вне карточки не прочитано.");
+            }
+        } else if (terminated) {
             // A card's last line that the file cuts off may have lost digits: not taken.
             Handle(p, line);
         }
     }
+    if (nested_ > 0) {
+        Problem(nested_line_, u"Строка " + Number(nested_line_) +
+                                  u": вложенная карточка (AGENT) не закончена, пропущена.");
+    }
     if (card_) Finish(false);
+    if (!any_card_) Problem(0, u"В файле нет ни одной карточки vCard (BEGIN:VCARD).");
     if (more_cards) {
         Problem(0, u"В файле больше " + Number(static_cast<int64_t>(limits_.max_contacts)) +
                        u" карточек: прочитаны первые " +

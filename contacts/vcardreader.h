@@ -5,7 +5,9 @@
 // practice. It reads:
 //
 //   2.1 (Android, older phones): QUOTED-PRINTABLE with soft line breaks, CHARSET=UTF-8 and any
-//       other set ICU knows (Windows-1251, KOI8-R...), bare types (TEL;CELL;PREF:...)
+//       other set ICU knows (Windows-1251, KOI8-R...), bare types (TEL;CELL;PREF:...) and
+//       comma lists of them (TEL;FAX,WORK:...), private types as labels (TEL;CELL;X-Dacha:...,
+//       beside the kind)
 //   3.0 (Google Contacts, iOS): escaped \, \; \n, TYPE=CELL,VOICE or type=CELL;type=pref,
 //       grouped labels (item1.TEL + item1.X-ABLabel:Дача, iOS's _$!<Mobile>!$_)
 //   4.0: TYPE="cell,voice", VALUE=uri with tel: numbers
@@ -18,8 +20,23 @@
 //     -> {A, 1}, then {B} without its cut-off last line "TEL:2", and a problem each:
 //        a card without END is taken as far as its lines are whole.
 //
-// The name is FN, else N (given name first: N:Петров;Иван -> "Иван Петров"), else ORG. Line
-// breaks and tabs in names, labels and numbers become blanks, and blanks around them go.
+// A card's lines unfold by the VERSION it declares, wherever in the card that stands; a
+// quoted-printable soft break ("=" at a line's end) joins the next line before any fold does,
+// whatever that line begins with, but never a BEGIN:VCARD or END:VCARD:
+//
+//   "FN;ENCODING=QUOTED-PRINTABLE:=D0=9D=D0=BE=D0=B2=D0=B0=D1=8F="
+//   " =D0=AD=D1=80=D0=B0"                            -> "Новая Эра"
+//   "FN;ENCODING=QUOTED-PRINTABLE:Ab=" CR LF "END:VCARD" -> "Ab", and the card ends
+//
+// What is left out is named in the problems with its line: a nested 2.1 card (AGENT:, then
+// BEGIN:VCARD), a property outside any card, an END:VCARD without a card or too many inside
+// one (another END:VCARD follows before a BEGIN:VCARD: the card reads on), malformed UTF-8
+// bytes (left out of the value, which is never read as Windows-1251 for them); and a file with
+// no card at all says so.
+//
+// The name is FN, else N (family name first, vcardname.h: N:Петров;Иван -> "Петров Иван"),
+// else ORG; the note is the first NOTE. Line breaks and tabs in names, notes, labels and
+// numbers become blanks, and blanks around them go.
 //
 // Bounded on hostile input: the work is linear in the bytes, no more than one (capped) line is
 // held besides the result, and the result stops at limits the problems then name.

@@ -1,9 +1,11 @@
 #include "contacts/vcardwriter.h"
 
+#include <array>
 #include <string_view>
 
 #include "contacts/phonetype.h"
 #include "contacts/unicode.h"
+#include "contacts/vcardname.h"
 
 namespace velmora {
 
@@ -70,9 +72,14 @@ std::string WriteVCards(const std::vector<VCardContact>& contacts) {
     std::string out;
     for (const VCardContact& contact : contacts) {
         out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-        const std::string name = EscapeText(OneLine(contact.name));
-        AppendLine(out, "FN:" + name);
-        AppendLine(out, "N:;" + name + ";;;");
+        AppendLine(out, "FN:" + EscapeText(OneLine(contact.name)));
+        std::string n = "N:";
+        const std::array<std::u16string, 5> parts = PartsOfName(OneLine(contact.name));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) n += ';';
+            n += EscapeText(parts[i]);
+        }
+        AppendLine(out, n);
         int item = 0;
         for (const VCardPhone& phone : contact.phones) {
             std::string group;
@@ -87,6 +94,7 @@ std::string WriteVCards(const std::vector<VCardContact>& contacts) {
                 AppendLine(out, group + "X-ABLabel:" + EscapeText(OneLine(phone.label)));
             }
         }
+        if (!contact.note.empty()) AppendLine(out, "NOTE:" + EscapeText(OneLine(contact.note)));
         out += "END:VCARD\r\n";
     }
     return out;

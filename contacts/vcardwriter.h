@@ -4,19 +4,21 @@
 // Google Contacts, iOS and Android import, and which ReadVCards reads back to the same
 // contacts:
 //
-//   {u"Иван Петров", {{u"+79161234567", kCell, u""}, {u"+74951234567", 0, u"Дача"}}} ->
+//   {u"Иванов Пётр", {{u"+79161234567", kCell, u""}, {u"+74951234567", 0, u"Дача"}},
+//    u"Коллега"} ->
 //     BEGIN:VCARD
 //     VERSION:3.0
-//     FN:Иван Петров
-//     N:;Иван Петров;;;
+//     FN:Иванов Пётр
+//     N:Иванов;Пётр;;;
 //     TEL;TYPE=CELL:+79161234567
 //     item1.TEL:+74951234567
 //     item1.X-ABLabel:Дача
+//     NOTE:Коллега
 //     END:VCARD
 //
-// The whole name goes into N's given name (we keep no family name apart), so that an address
-// book that shows N rather than FN shows the same name. Texts are escaped (\, \; \\ \n); a
-// fold never splits a UTF-8 sequence.
+// N takes the name apart by the rule the reader puts it together by (vcardname.h), so that an
+// address book that shows N rather than FN shows the same name. Texts are escaped (\, \;
+// \\ \n); a fold never splits a UTF-8 sequence.
 
 #include <string>
 #include <vector>

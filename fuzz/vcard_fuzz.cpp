@@ -1,7 +1,7 @@
 // Arbitrary bytes through the vCard reader, then the writer and the reader again: whatever the
 // reader makes of a file, writing it and reading that back must give the same contacts, with
-// nothing to complain about, and writing those once more the same bytes. Every text the reader
-// gives is one line without blanks around it.
+// nothing to complain about (but, for no cards, that there are none), and writing those once
+// more the same bytes. Every text the reader gives is one line without blanks around it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t phones = 0;
     for (const VCardContact& c : first.contacts) {
         Check(OneTidyLine(c.name) && c.name.size() <= limits.max_text);
+        Check(OneTidyLine(c.note) && c.note.size() <= limits.max_text);
         for (const velmora::VCardPhone& p : c.phones) {
             Check(!p.number.empty() && OneTidyLine(p.number) && OneTidyLine(p.label));
             Check((p.kinds & ~velmora::kAllPhoneKinds) == 0);
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = velmora::WriteVCards(first.contacts);
     const velmora::VCardFile second = velmora::ReadVCards(written, limits);
     Check(second.contacts == first.contacts);
-    Check(second.problems.empty());
+    // Nothing to say of what the writer wrote, but that a file without cards has none.
+    Check(second.problems.size() == (first.contacts.empty() ? 1u : 0u));
     Check(velmora::WriteVCards(second.contacts) == written);
     return 0;
 }

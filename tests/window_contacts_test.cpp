@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
@@ -371,6 +372,40 @@ private slots:
         QVERIFY(card.contains("+74951234567"));
         QCOMPARE(ModeOf(exported + QStringLiteral(".vcf")), mode_t{0600});
         QCOMPARE(answerer_.errors, QStringList());
+    }
+
+    // A summary of many refusals and problems stays within the screen, its OK in reach.
+    void importSummaryOfManyRefusalsFitsTheScreen() {
+        Window w(Table(1));
+        QTemporaryDir dir;
+        const QString vcf = dir.filePath(QStringLiteral("много.vcf"));
+        {
+            QFile f(vcf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 50; ++i) {
+                f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN;CHARSET=NO-SET-%1:"
+                                       "Очень длинное имя номер %1 для переноса строки\r\n"
+                                       "TEL:12\r\nEND:VCARD\r\n")
+                            .arg(i)
+                            .toUtf8());
+            }
+        }
+        QVERIFY(w.Show());
+        w.pg()->setCurrentIndex(2);
+        answerer_.Clear();
+        AnswerFileDialog(vcf);
+        QTest::mouseClick(w.Button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QVERIFY(answerer_.boxes[0].text.contains(QStringLiteral("Не принято: 50.")));
+        const std::unique_ptr<QMessageBox> box =
+            velmora::MakeMessageBox(&w.form(), answerer_.boxes[0]);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const QRect room = box->screen()->availableGeometry();
+        QVERIFY2(
+            box->frameGeometry().height() <= room.height(),
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(box->frameGeometry().height()).arg(room.height())));
     }
 
     // contacts.fdf follows dat.fdf's rules: rows the book refuses make it a file not read

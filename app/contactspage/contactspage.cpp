@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
@@ -35,6 +36,17 @@ MessageBoxSpec Notice(QMessageBox::Icon icon, const QString& text,
     content.buttons = {{QMessageBox::Ok, QString()}};
     content.defaultButton = QMessageBox::Ok;
     return content;
+}
+
+// How many entries each list of the import summary may show, so that the box (its three lists
+// of entries that wrap to about two lines each, their headings, its buttons) fits on the screen
+// the page is on and its OK stays in reach.
+size_t SummaryLinesFor(const QWidget* page) {
+    const QScreen* screen = page->screen();
+    const int room = screen != nullptr ? screen->availableGeometry().height() : 600;
+    const int line = std::max(1, page->fontMetrics().lineSpacing());
+    const int lines = (room - 12 * line - 160) / (6 * line);
+    return static_cast<size_t>(std::clamp(lines, 3, 20));
 }
 
 }  // namespace
@@ -256,7 +268,7 @@ void ContactsPage::ImportBtnClick() {
     AskMessageBox(
         this, Notice(summary.refused > 0 || !summary.problems.empty() ? QMessageBox::Warning
                                                                       : QMessageBox::Information,
-                     QString::fromStdU16String(summary.Text())));
+                     QString::fromStdU16String(summary.Text(SummaryLinesFor(this)))));
 }
 
 void ContactsPage::ExportBtnClick() {

@@ -438,6 +438,73 @@ TEST_F(ContactBookTest, ImportAddsMergesAndRefusesByName) {
     EXPECT_EQ(book_.Find(U("иван")), (std::vector<int32_t>{1, 3}));
 }
 
+TEST_F(ContactBookTest, ImportKeepsTheNoteBesideTheKindAndNamesWhatItChanged) {
+    const ImportSummary s = book_.Import(ReadVCards(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ирина Смирнова\r\nTEL;type=CELL:+79160000027\r\n"
+        "TEL;type=WORK:+74950000027\r\nNOTE:Соседка\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8:Zo\xC3\xAB M\xC3\xBCller\r\n"
+        "TEL;CELL;X-Dacha:+79160000028\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ферна\xCC\x81ндес;Jos\xC3\xA9;;;\r\n"
+        "ORG:Caf\xC3\xA9\r\nTEL:+79160000029\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\xC3\xAB M\xC3\xBCller\r\nTEL:+79160000030\r\n"
+        "NOTE:\xE2\x98\x8E\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zo\xC3\xAB \xF0\x9F\x99\x82\r\nTEL:+79160000031\r\n"
+        "END:VCARD\r\n"));
+    EXPECT_EQ(All(book_),
+              (std::vector<Contact>{C("Ирина Смирнова", "+79160000027", "мобильный; Соседка"),
+                                    C("Ирина Смирнова", "+74950000027", "рабочий; Соседка"),
+                                    C("Zoe Muller", "+79160000028", "мобильный, Dacha"),
+                                    C("Фернандес Jose", "+79160000029")}));
+    EXPECT_EQ(s.added, 4u);
+    EXPECT_EQ(s.refused, 2u);  // texts with what no letter stands in for
+    EXPECT_EQ(Utf16ToUtf8(s.Text()),
+              "Добавлено: 4.\n"
+              "Объединено с уже записанными: 0.\n"
+              "Не принято: 2.\n"
+              "\n"
+              "Не приняты:\n"
+              "«Zoë Müller» (+79160000030): Заметка содержит в позиции 1 символ «☎» (U+260E), "
+              "которого нет в кодировке Windows-1251: в файле контактов он стал бы знаком «?».\n"
+              "«Zoë 🙂» (+79160000031): Имя содержит в позиции 5 символ «🙂» "
+              "(U+1F642), "
+              "которого нет в кодировке Windows-1251: в файле контактов он стал бы знаком «?».\n"
+              "\n"
+              "Записаны без букв, которых нет в Windows-1251:\n"
+              "«Zoë Müller» → «Zoe Muller»\n"
+              "«Ферна́ндес José» → «Фернандес Jose»");
+}
+
+// A book exported and imported into an empty one: the same rows, notes and all, whatever the
+// note holds.
+TEST_F(ContactBookTest, ARoundTripThroughTheExportChangesNothing) {
+    const std::vector<Contact> rows = {
+        C("Иванов Пётр", "+79161234567", "мобильный; Соседка"),
+        C("Иванов Пётр", "+74951234567", "рабочий факс; Соседка"),
+        C("Анна", "+79031234567", "мобильный, Дача; друг семьи"),
+        C("Анна", "+79031234568", "домашний, рабочий, Дача"),
+        C("Анна", "+79031234569", "купить; хлеба"),
+        C("Борис", "+79031234570", "мобильный; x"),
+        C("Борис", "+79031234571", "мобильный; y"),
+        C("Вера", "+79031234572", "; начало"),
+        C("Вера", "+79031234573", "мобильный, "),
+        C("", "+79031234574", "Дача, летом"),
+        C("", "+79031234575", ""),
+    };
+    for (const Contact& c : rows) {
+        ASSERT_TRUE(book_.Add(c.name, Utf8ToUtf16(c.number), c.note).Ok()) << Utf16ToUtf8(c.note);
+    }
+    const std::string vcf = book_.ExportVCard();
+    EXPECT_NE(vcf.find("N:Иванов;Пётр;;;\r\n"), std::string::npos) << vcf;
+    EXPECT_NE(vcf.find("NOTE:Соседка\r\n"), std::string::npos) << vcf;
+    EXPECT_NE(vcf.find("TEL;TYPE=CELL:+79161234567\r\n"), std::string::npos) << vcf;
+    ContactBook other;
+    const ImportSummary s = other.Import(ReadVCards(vcf));
+    EXPECT_EQ(s.refused, 0u);
+    EXPECT_TRUE(s.problems.empty());
+    EXPECT_EQ(All(other), All(book_));
+    EXPECT_EQ(other.ExportVCard(), vcf);
+}
+
 TEST_F(ContactBookTest, ExportReadsBackAsTheSameContacts) {
     Add("Иван Петров", "+79161234567", "мобильный");
     Add("Иван Петров", "+74951234567", "рабочий факс");

@@ -45,8 +45,8 @@ VCardPhone Tel(const char* number, uint16_t kinds = 0, const char* label = "") {
     return VCardPhone{Utf8ToUtf16(number), kinds, Utf8ToUtf16(label)};
 }
 
-VCardContact Card(const char* name, std::vector<VCardPhone> phones) {
-    return VCardContact{Utf8ToUtf16(name), std::move(phones)};
+VCardContact Card(const char* name, std::vector<VCardPhone> phones, const char* note = "") {
+    return VCardContact{Utf8ToUtf16(name), std::move(phones), Utf8ToUtf16(note)};
 }
 
 std::vector<std::string> Problems(const VCardFile& f) {
@@ -78,7 +78,9 @@ TEST_P(VCardSample, WritesWhatReadsBackTheSame) {
     const std::string written = WriteVCards(file.contacts);
     const VCardFile again = ReadVCards(written);
     EXPECT_EQ(again.contacts, file.contacts) << written;
-    EXPECT_TRUE(again.problems.empty());
+    // Nothing to say but, for a file without cards, that there are none.
+    EXPECT_EQ(again.problems.size(), file.contacts.empty() ? 1u : 0u)
+        << ::testing::PrintToString(Problems(again));
 }
 
 const SampleCase kSamples[] = {
@@ -125,8 +127,10 @@ const SampleCase kSamples[] = {
           "FN:Петров\\, Сидоров и партнёры\n"
           "TEL;TYPE=MAIN:+7 (800) 555-35-35\n"
           "END:VCARD\n"),
-     {Card("Анна Сидорова", {Tel("+7 916 765-43-21", kCell), Tel("+7 495 765-43-21", kWork),
-                             Tel("+7 999 111-22-33", 0, "Дача")}),
+     {Card("Анна Сидорова",
+           {Tel("+7 916 765-43-21", kCell), Tel("+7 495 765-43-21", kWork),
+            Tel("+7 999 111-22-33", 0, "Дача")},
+           "Коллега, отдел продаж второй этаж"),
       Card("Петров, Сидоров и партнёры", {Tel("+7 (800) 555-35-35", kMain)})}},
     {"Ios30",
      Crlf("BEGIN:VCARD\n"
@@ -191,14 +195,14 @@ const SampleCase kSamples[] = {
           "FN;CHARSET=KOI8-R;ENCODING=QUOTED-PRINTABLE:=F0=C5=D4=D1\n"
           "TEL:89161112255\n"
           "END:VCARD\n"),
-     {Card("Иван Петров", {Tel("89161112233", kCell)}), Card("Семён", {Tel("89161112244")}),
+     {Card("Петров Иван", {Tel("89161112233", kCell)}), Card("Семён", {Tel("89161112244")}),
       Card("Петя", {Tel("89161112255")})}},
     {"NameFallbacks",
      Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:\nN:Петров;Иван;;Др.;мл.\nTEL:+79160000004\nEND:VCARD\n"
           "BEGIN:VCARD\nVERSION:3.0\nORG:Такси\\; круглосуточно;Диспетчерская\n"
           "TEL:+74950000005\nEND:VCARD\n"
           "BEGIN:VCARD\nVERSION:3.0\nTEL:+74950000006\nEND:VCARD\n"),
-     {Card("Др. Иван Петров мл.", {Tel("+79160000004")}),
+     {Card("Др. Петров Иван мл.", {Tel("+79160000004")}),
       Card("Такси; круглосуточно", {Tel("+74950000005")}), Card("", {Tel("+74950000006")})}},
     {"EmojiName",
      Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Мама \xF0\x9F\x99\x82\nTEL;TYPE=CELL:+79160000007\n"
@@ -239,6 +243,84 @@ const SampleCase kSamples[] = {
           "END:VCARD\n"),
      {Card("Zoe", {Tel("+79160000014")})},
      1},
+    {"SoftBreakBeforeABlank",
+     // Sony Ericsson and the Windows address book break a quoted-printable line before a blank;
+     // the soft break comes first, so the blank is text and no "=" stays.
+     Crlf("BEGIN:VCARD\n"
+          "VERSION:2.1\n"
+          "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;=D0=9D=D0=BE=D0=B2=D0=B0=D1=8F=\n"
+          " =D0=AD=D1=80=D0=B0;;;\n"
+          "TEL;WORK:+74951112233\n"
+          "END:VCARD\n"
+          "BEGIN:VCARD\n"
+          "VERSION:3.0\n"
+          "FN;ENCODING=QUOTED-PRINTABLE:=D0=9E=D0=BB=D1=8F=\n"
+          "\t=D0=A1\n"
+          "TEL:+74951112234\n"
+          "END:VCARD\n"),
+     {Card("Новая Эра", {Tel("+74951112233", kWork)}), Card("Оля С", {Tel("+74951112234")})}},
+    {"VersionWhereverItStands",
+     // The same folded 2.1 name, VERSION first and last: 2.1 keeps the blank of a fold.
+     Crlf("BEGIN:VCARD\nVERSION:2.1\nFN:Анна Мария\n Петровна\nTEL:+79160000020\nEND:VCARD\n"
+          "BEGIN:VCARD\nFN:Анна Мария\n Петровна\nTEL:+79160000021\nVERSION:2.1\nEND:VCARD\n"
+          "BEGIN:VCARD\nFN:Анна Мария\n Петровна\nTEL:+79160000022\nVERSION:3.0\nEND:VCARD\n"),
+     {Card("Анна Мария Петровна", {Tel("+79160000020")}),
+      Card("Анна Мария Петровна", {Tel("+79160000021")}),
+      Card("Анна МарияПетровна", {Tel("+79160000022")})}},
+    {"TypeListsAndPrivateTypes",
+     Crlf("BEGIN:VCARD\nVERSION:2.1\nFN:Офис\n"
+          "TEL;TYPE=VOICE;MSG,WORK:+74950000023\n"
+          "TEL;FAX,WORK:+74950000024\n"
+          "TEL;CELL;X-Dacha:+79160000025\n"
+          "TEL;X-Dacha;HOME:+74950000026\n"
+          "END:VCARD\n"),
+     {Card("Офис", {Tel("+74950000023", kWork), Tel("+74950000024", kWork | kFax),
+                    Tel("+79160000025", kCell, "Dacha"), Tel("+74950000026", kHome, "Dacha")})}},
+    {"NoteAndOrg",
+     // An iPhone card with a note; cards that only an ORG names (Android writes an empty N and
+     // FN for them, Outlook none at all).
+     Crlf("BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Apple Inc.//iPhone OS 17.2//EN\n"
+          "N:Смирнова;Ирина;;;\nFN:Ирина Смирнова\n"
+          "TEL;type=CELL;type=VOICE;type=pref:+79160000027\n"
+          "NOTE:Соседка\\, кв. 12\nEND:VCARD\n"
+          "BEGIN:VCARD\nVERSION:2.1\nN:;;;;\nFN:\n"
+          "ORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=A2=D0=B0=D0=BA=D1=81=D0=B8;\n"
+          "TEL;WORK:+74950000028\nEND:VCARD\n"
+          "BEGIN:VCARD\nVERSION:3.0\nORG:;Бухгалтерия\nORG:Ромашка\nTEL:+74950000029\n"
+          "END:VCARD\n"),
+     {Card("Ирина Смирнова", {Tel("+79160000027", kCell)}, "Соседка, кв. 12"),
+      Card("Такси", {Tel("+74950000028", kWork)}), Card("Бухгалтерия", {Tel("+74950000029")})}},
+    {"NestedAgentCard",
+     // 2.1's AGENT holds a whole card of its own: left out, and the outer card read on.
+     Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Иванов;Пётр\nTEL;CELL:+79160000030\nAGENT:\n"
+          "BEGIN:VCARD\nVERSION:2.1\nN:Секретарь\nTEL;WORK:+74950000031\nEND:VCARD\n"
+          "TEL;HOME:+74950000032\nEND:VCARD\n"),
+     {Card("Иванов Пётр", {Tel("+79160000030", kCell), Tel("+74950000032", kHome)})},
+     1},
+    {"StrayEnd",
+     // An END:VCARD too many inside a card, and one before any card with a number after it.
+     Crlf("END:VCARD\nTEL:+79160000039\n"
+          "BEGIN:VCARD\nVERSION:3.0\nFN:Ольга\nTEL:+79160000040\nEND:VCARD\n"
+          "TEL:+79160000041\nEND:VCARD\n"),
+     {Card("Ольга", {Tel("+79160000040"), Tel("+79160000041")})},
+     3},
+    {"BadUtf8Byte",
+     // One byte of "Мария" lost in a copy: UTF-8 still, the byte left out and named.
+     Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:\xD0\x9C\xD0\xB0\xD1\x80\xD0\xB8\xD1\nN:Мария;;;;\n"
+          "TEL:+79160000042\nEND:VCARD\n"),
+     {Card("Мари", {Tel("+79160000042")})},
+     1},
+    {"SoftBreakBeforeEnd",
+     Crlf("BEGIN:VCARD\nVERSION:2.1\nTEL:+79160000043\nFN;ENCODING=QUOTED-PRINTABLE:Ab=\n"
+          "END:VCARD\n"
+          "BEGIN:VCARD\nVERSION:2.1\nFN:Вторая\nTEL:+79160000044\nEND:VCARD\n"),
+     {Card("Ab", {Tel("+79160000043")}), Card("Вторая", {Tel("+79160000044")})}},
+    {"Utf7HalfASurrogatePair",
+     // UTF-7 can spell a lone surrogate (+2D0- is U+D83D alone): no text holds one.
+     Crlf("BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-7:A+2D0-B\nTEL:+79160000046\nEND:VCARD\n"),
+     {Card("A\uFFFDB", {Tel("+79160000046")})}},
+    {"NoCardAtAll", Crlf("Имя;Телефон\nИван;+79160000045\n"), {}, 1},
+    {"EmptyFile", "", {}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Exports, VCardSample, ::testing::ValuesIn(kSamples),
@@ -252,6 +334,27 @@ TEST(VCardReader, SaysWhichCardWasCutAndWhere) {
     EXPECT_EQ(Problems(f)[0],
               "Строка 13: карточка не закончена (нет END:VCARD), прочитаны её целые строки.");
     EXPECT_EQ(f.problems[0].line, 13);
+}
+
+TEST(VCardReader, NamesEveryValueItLeavesOut) {
+    const auto problems = [](const char* name) {
+        for (const SampleCase& c : kSamples) {
+            if (std::string_view(c.name) == name) return Problems(ReadVCards(c.bytes));
+        }
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(
+        problems("NestedAgentCard"),
+        std::vector<std::string>{"Строка 6: вложенная карточка (AGENT) до строки 10 пропущена."});
+    EXPECT_EQ(problems("StrayEnd"),
+              (std::vector<std::string>{"Строка 1: END:VCARD без BEGIN:VCARD.",
+                                        "Строка 2: TEL вне карточки не прочитано.",
+                                        "Строка 7: лишний END:VCARD внутри карточки пропущен."}));
+    EXPECT_EQ(problems("BadUtf8Byte"),
+              std::vector<std::string>{"Строка 3: в значении FN неверные байты UTF-8 (1), они "
+                                       "пропущены."});
+    EXPECT_EQ(problems("NoCardAtAll"),
+              std::vector<std::string>{"В файле нет ни одной карточки vCard (BEGIN:VCARD)."});
 }
 
 TEST(VCardReader, TakesTheFirstNameAndLabelOfACard) {
@@ -329,27 +432,49 @@ TEST(VCardReader, CapsItsProblems) {
 
 TEST(VCardWriter, WritesVersion30) {
     const std::string got = WriteVCards(
-        {Card("Иван Петров", {Tel("+79161234567", kCell), Tel("+74951234567", 0, "Дача")}),
-         Card("A, B; C\\D", {Tel("+12125550100", kWork | kFax)})});
+        {Card("Иванов Пётр", {Tel("+79161234567", kCell), Tel("+74951234567", 0, "Дача")},
+              "Сосед\nс пятого"),
+         Card("A, B; C\\D", {Tel("+12125550100", kWork | kFax)}),
+         Card("Мама", {Tel("+79031234567")}), Card("Иванов Пётр Сергеевич", {})});
     EXPECT_EQ(got, Crlf("BEGIN:VCARD\n"
                         "VERSION:3.0\n"
-                        "FN:Иван Петров\n"
-                        "N:;Иван Петров;;;\n"
+                        "FN:Иванов Пётр\n"
+                        "N:Иванов;Пётр;;;\n"
                         "TEL;TYPE=CELL:+79161234567\n"
                         "item1.TEL:+74951234567\n"
                         "item1.X-ABLabel:Дача\n"
+                        "NOTE:Сосед с пятого\n"
                         "END:VCARD\n"
                         "BEGIN:VCARD\n"
                         "VERSION:3.0\n"
                         "FN:A\\, B\\; C\\\\D\n"
-                        "N:;A\\, B\\; C\\\\D;;;\n"
+                        "N:A\\,;B\\;;C\\\\D;;\n"
                         "TEL;TYPE=WORK,FAX:+12125550100\n"
+                        "END:VCARD\n"
+                        "BEGIN:VCARD\n"
+                        "VERSION:3.0\n"
+                        "FN:Мама\n"
+                        "N:;Мама;;;\n"
+                        "TEL:+79031234567\n"
+                        "END:VCARD\n"
+                        "BEGIN:VCARD\n"
+                        "VERSION:3.0\n"
+                        "FN:Иванов Пётр Сергеевич\n"
+                        "N:Иванов;Пётр;Сергеевич;;\n"
                         "END:VCARD\n"));
+    // N reads back by the same rule: a card without FN gets the name it was written from.
+    for (const char* name : {"Иванов Пётр", "Мама", "Иванов Пётр Сергеевич"}) {
+        const std::string written = WriteVCards({Card(name, {})});
+        const size_t n = written.find("N:");
+        const std::string without_fn = "BEGIN:VCARD\r\nVERSION:3.0\r\n" + written.substr(n);
+        EXPECT_EQ(ReadVCards(without_fn).contacts, std::vector<VCardContact>{Card(name, {})})
+            << without_fn;
+    }
 }
 
 TEST(VCardWriter, FoldsAt75BytesNeverInsideACharacter) {
     const std::u16string name(60, u'Ж');  // 120 bytes of UTF-8
-    const std::string got = WriteVCards({VCardContact{name, {}}});
+    const std::string got = WriteVCards({VCardContact{name, {}, {}}});
     size_t start = 0;
     while (start < got.size()) {
         const size_t end = got.find("\r\n", start);
@@ -359,7 +484,7 @@ TEST(VCardWriter, FoldsAt75BytesNeverInsideACharacter) {
         EXPECT_TRUE(IsValidUtf8(line)) << line;
         start = end + 2;
     }
-    EXPECT_EQ(ReadVCards(got).contacts, (std::vector<VCardContact>{VCardContact{name, {}}}));
+    EXPECT_EQ(ReadVCards(got).contacts, (std::vector<VCardContact>{VCardContact{name, {}, {}}}));
 }
 
 // --- Kinds and notes ---------------------------------------------------------------------
@@ -370,7 +495,8 @@ TEST(PhoneType, NotesSayWhichNumberItIs) {
     EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1", kHome))), "домашний");
     EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1", kWork | kFax))), "рабочий факс");
     EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1", kHome | kWork))), "домашний, рабочий");
-    EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1", kWork | kCell, "Дача"))), "Дача");
+    EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1", kWork | kCell, "Дача"))), "рабочий мобильный, Дача");
+    EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1", 0, "Дача"))), "Дача");
     EXPECT_EQ(Utf16ToUtf8(PhoneNote(Tel("1"))), "");
     EXPECT_EQ(PhoneKindOfType("mobile"), kCell);
     EXPECT_EQ(PhoneKindOfType("VOICE"), 0);
