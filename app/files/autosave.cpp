@@ -22,7 +22,8 @@ void Autosave::Stop() { timer_.stop(); }
 void Autosave::SaveChanged() {
     for (Watched& watched : documents_) {
         TableDocument& document = *watched.document;
-        if (!document.Changed()) continue;
+        // A save under way writes what this one would; its box's event loop brought us here.
+        if (!document.Changed() || document.Saving()) continue;
         // A protected file or a failing write: tried again once the table changes again, not
         // every interval.
         if (watched.failed && watched.tried == document.Revision()) continue;

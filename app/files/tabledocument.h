@@ -116,6 +116,8 @@ public:
 
     // Saves the table under the rules above; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
+    // A save is under way (one of its boxes is open).
+    bool Saving() const { return saving_; }
 
 protected:
     // The table's own part, which the rules above call: read the regular file path into the
