@@ -54,12 +54,24 @@ int main(int argc, char** argv) {
     // folder, which starts as a copy of the shipped table.
     const velmora::ProgramFiles files = velmora::LocateProgramFiles();
     velmora::SeedUserTable(files);
-    velmora::TMainForm form(ToPath(files.dataDir), ToPath(files.tablePath));
+    // Where no copy could be made (the user's data folder cannot be created), the buttons are
+    // the shipped table's all the same.
+    velmora::TMainForm form(
+        ToPath(files.dataDir), ToPath(files.tablePath),
+        files.shippedTable.isEmpty() ? std::filesystem::path() : ToPath(files.shippedTable));
     velmora::CloseOnTerminationSignals(&form);
+    // Every close ends the program, also one while a box is open (a signal during a start
+    // notice): Qt's own quit after the last window waits for every window, and a box that is
+    // hidden rather than closed never tells it. exit() ends the boxes' loops too, and any box
+    // asked for later returns at once.
+    QObject::connect(
+        &form, &velmora::TMainForm::closed, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     form.show();
     if (!locked) {
         // No lock could be made: the program runs all the same, and says so over its window.
         QTimer::singleShot(0, &form, [&form, &instance] {
+            if (!form.isVisible()) return;
             velmora::AskMessageBox(&form, velmora::SingleInstance::UnavailableNotice(
                                               instance.Directory(), instance.Failure()));
         });

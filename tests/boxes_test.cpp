@@ -14,6 +14,7 @@
 #include "platform/boxes/errorbox.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/question.h"
+#include "platform/web/policy/scriptdialogs.h"
 #include "testsupport.h"
 
 namespace velmora {
@@ -31,6 +32,8 @@ private slots:
     void errorBoxWithoutHook();
     void questionBoxAnswers_data();
     void questionBoxAnswers();
+    void leaveQuestionKeys_data();
+    void leaveQuestionKeys();
 };
 
 void BoxesTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -195,6 +198,40 @@ void BoxesTest::questionBoxAnswers() {
     });
     now = AskNow(&parent, question);
     QCOMPARE(now, yes);
+}
+
+// The question before leaving a page: Enter takes the default the box shows (leave), Escape
+// stays, and a box that goes unanswered with its window leaves, so that no page can keep the
+// user.
+void BoxesTest::leaveQuestionKeys_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Enter") << "enter" << int(QMessageBox::Yes);
+    QTest::newRow("Escape") << "escape" << int(QMessageBox::No);
+    QTest::newRow("no answer") << "none" << int(QMessageBox::Yes);
+}
+
+void BoxesTest::leaveQuestionKeys() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    const MessageBoxSpec content =
+        ScriptDialogs::Box(ScriptDialogs::Kind::kLeave, QUrl(QStringLiteral("http://sms.example/")),
+                           QString(), QString(), false);
+    QCOMPARE(content.defaultButton, QMessageBox::Yes);
+    QCOMPARE(DefaultAnswer(content), QMessageBox::Yes);
+    QWidget parent;
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QList<int> answers;
+    OpenMessageBox(&parent, content, &parent,
+                   [&](QMessageBox::StandardButton pressed) { answers << pressed; });
+    QMessageBox* box = parent.findChild<QMessageBox*>();
+    QVERIFY(box != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+    if (how == "escape") QTest::keyClick(box, Qt::Key_Escape);
+    if (how == "none") box->done(QDialog::Rejected);
+    QTRY_COMPARE(answers, QList<int>{answer});
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "platform/system/webengineenv.h"
 #include "platform/web/browser.h"
 #include "platform/web/webview.h"
+#include "testsupport.h"
 
 namespace velmora {
 namespace {
@@ -64,6 +66,7 @@ private slots:
     void seedFailsCleanly();
     void dataDirOverride();
     void windowKeepsTableWhereTold();
+    void windowShowsShippedTableWhenNoCopyCanBeMade();
 
 private:
     QTemporaryDir tmp_;
@@ -253,6 +256,42 @@ void DataDirTest::windowKeepsTableWhereTold() {
     // The contacts and the texts live beside the table in use, not beside the shipped one.
     QCOMPARE(QFileInfo(table).dir().entryList({"*.fdf"}, QDir::Files),
              QStringList({"contacts.fdf", "dat.fdf", "texts.fdf"}));
+}
+
+// The user's data folder cannot be made (a file where it goes): no copy of the shipped table is
+// there, and the buttons are the shipped table's, not four blank ones; the close writes neither
+// the shipped table nor anything in the way, and asks nothing of an unchanged table.
+void DataDirTest::windowShowsShippedTableWhenNoCopyCanBeMade() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("usr/share/velmora");
+    const QByteArray shippedBytes = "Header|Address|\r\nShipped|http://127.0.0.1:9/shipped|\r\n";
+    Write(data + "/html/msms.htm", "<p>start</p>");
+    Write(data + "/shipped/dat.fdf", shippedBytes);
+    Write(dir.filePath("home/.local"), "in the way");
+    const ProgramFiles files =
+        LocateProgramFiles(dir.filePath("usr/bin"), false, dir.filePath("home/.local/share"));
+    QVERIFY(files.installed);
+    QVERIFY(!SeedUserTable(files));
+
+    BoxAnswerer boxes;
+    RecordingBrowser browser;
+    {
+        TMainForm form(ToPath(files.dataDir), ToPath(files.tablePath), ToPath(files.shippedTable),
+                       &browser);
+        QCOMPARE(form.OperatorButton(1)->text(), QStringLiteral("Shipped"));
+        QVERIFY(!form.OperatorButton(1)->isHidden());
+        for (int k = 2; k <= 8; ++k) QVERIFY(form.OperatorButton(k)->isHidden());
+        QCOMPARE(form.ButtonLinks(1), std::string("http://127.0.0.1:9/shipped"));
+        QCOMPARE(form.TablePath(), ToPath(files.tablePath));
+        QVERIFY(!form.TableUnread());
+        form.show();
+        QVERIFY(form.close());
+    }
+    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(Read(files.shippedTable), shippedBytes);
+    QCOMPARE(QDir(data + "/shipped").entryList(QDir::Files), QStringList{"dat.fdf"});
+    QCOMPARE(Read(dir.filePath("home/.local")), QByteArray("in the way"));
 }
 
 }  // namespace velmora

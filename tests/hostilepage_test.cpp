@@ -117,9 +117,13 @@ private slots:
     void oneQuestionAtATime();
     void dialogFloodStopsAtTheUsersWord();
     void scriptDialogsAnswerInRussian();
+    void leaveQuestionTakesTheKeyboard_data();
+    void leaveQuestionTakesTheKeyboard();
     void windowClosesOverAPageBox_data();
     void windowClosesOverAPageBox();
     void popupShowsWhereItComesFrom();
+    void blankPopupWrittenByItsOpenerIsNeverShown_data();
+    void blankPopupWrittenByItsOpenerIsNeverShown();
     void badgeHostGivesNothingAway();
     void pageMayFetch_data();
     void pageMayFetch();
@@ -149,47 +153,71 @@ void HostilePageTest::downloadStaysInItsFolder_data() {
     QTest::addColumn<QByteArray>("disposition");
     QTest::addColumn<QString>("saved");      // empty: see the long names below
     QTest::addColumn<QString>("elsewhere");  // an absolute path that must not appear
+    QTest::addColumn<QString>("attribute");  // a link's download attribute names it instead
     const QString outside = QStringLiteral("/tmp/velmora-hostile-%1").arg(::getpid());
     QTest::newRow("up into the home folder")
         << QByteArray("attachment; filename=\"../.config/autostart/x.desktop\"")
-        << QStringLiteral("x.desktop") << QString();
-    QTest::newRow("absolute path")
-        << "attachment; filename=\"" + outside.toUtf8() + '"' << outside.mid(5) << outside;
+        << QStringLiteral("x.desktop") << QString() << QString();
+    QTest::newRow("absolute path") << "attachment; filename=\"" + outside.toUtf8() + '"'
+                                   << outside.mid(5) << outside << QString();
     QTest::newRow("backslashes") << QByteArray("attachment; filename=\"..\\\\..\\\\x\"")
-                                 << QStringLiteral("x") << QString();
+                                 << QStringLiteral("x") << QString() << QString();
     QTest::newRow("encoded slashes") << QByteArray("attachment; filename*=UTF-8''..%2F..%2Fy.txt")
-                                     << QStringLiteral("y.txt") << QString();
+                                     << QStringLiteral("y.txt") << QString() << QString();
     QTest::newRow("control characters")
         << QByteArray("attachment; filename*=UTF-8''a%01b%0Ac%1B%5B31mred.txt")
-        << QStringLiteral("abc[31mred.txt") << QString();
+        << QStringLiteral("abc[31mred.txt") << QString() << QString();
     QTest::newRow("direction turned round")
         << QByteArray("attachment; filename*=UTF-8''report%E2%80%AEtxt.exe")
-        << QStringLiteral("reporttxt.exe") << QString();
+        << QStringLiteral("reporttxt.exe") << QString() << QString();
     QTest::newRow("hidden file") << QByteArray("attachment; filename=\".profile\"")
-                                 << QStringLiteral("profile") << QString();
+                                 << QStringLiteral("profile") << QString() << QString();
     // 296 bytes of two-byte letters: cut on a letter, the extension kept.
     QTest::newRow("300 bytes of Cyrillic")
         << "attachment; filename*=UTF-8''" + Encoded(QString(146, u'д') + ".txt") << QString()
-        << QString();
+        << QString() << QString();
     // One byte in front: a cut at a byte count would fall inside a letter.
     QTest::newRow("cut between a letter's bytes")
         << "attachment; filename*=UTF-8''" + Encoded(u'a' + QString(150, u'д') + ".txt")
+        << QString() << QString() << QString();
+    // Hidden start-up files: dots and blanks stripped until neither leads, invisible characters
+    // dropped first.
+    QTest::newRow("dot, blank, dot") << QByteArray("attachment; filename=\". .xsessionrc\"")
+                                     << QStringLiteral("xsessionrc") << QString() << QString();
+    QTest::newRow("dot, blank, dot by the download attribute")
+        << QByteArray() << QStringLiteral("xsessionrc") << QString()
+        << QStringLiteral(". .xsessionrc");
+    QTest::newRow("zero-width space before the dot")
+        << QByteArray("attachment; filename*=UTF-8''%E2%80%8B.bashrc") << QStringLiteral("bashrc")
         << QString() << QString();
+    QTest::newRow("zero-width space by the download attribute")
+        << QByteArray() << QStringLiteral("bashrc") << QString() << QStringLiteral("\u200b.bashrc");
+    QTest::newRow("marks, blanks and dots in turn")
+        << QByteArray("attachment; filename*=UTF-8''%E2%80%8E%20.%E2%80%AE%20..pro%C2%ADfile")
+        << QStringLiteral("profile") << QString() << QString();
 }
 
 void HostilePageTest::downloadStaysInItsFolder() {
     QFETCH(QByteArray, disposition);
     QFETCH(QString, saved);
     QFETCH(QString, elsewhere);
+    QFETCH(QString, attribute);
     // root/downloads is the download folder; nothing may appear beside it.
     QTemporaryDir root;
     const QString downloads = root.filePath("downloads");
     const QString sibling = root.filePath("sibling");
     QVERIFY(QDir().mkpath(downloads) && QDir().mkpath(sibling));
     const QString path = QStringLiteral("/download-%1").arg(QTest::currentDataTag());
-    server_.setPage(
-        path, "hostile\n",
-        {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", disposition}});
+    TestHttpServer::Headers headers = {{"Content-Type", "application/octet-stream"}};
+    if (!disposition.isEmpty()) headers.append({"Content-Disposition", disposition});
+    server_.setPage(path, "hostile\n", headers);
+    // The link takes the name as the page's script gives it.
+    const QString link = path + QStringLiteral("-link");
+    server_.setPage(link, Page("link", "<a id='a' href='" + path.toUtf8() +
+                                           "'></a><script>"
+                                           "const a = document.getElementById('a');"
+                                           "a.download = '" +
+                                           attribute.toUtf8() + "'; a.click();</script>"));
 
     BoxAnswerer boxes;
     boxes.answers << QMessageBox::Yes;
@@ -198,7 +226,7 @@ void HostilePageTest::downloadStaysInItsFolder() {
              QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     web.profile()->setDownloadPath(downloads);
     QSignalSpy finished(&web, &WebView::downloadFinished);
-    web.Navigate(U16(server_.url(path).toString()));
+    web.Navigate(U16(server_.url(attribute.isEmpty() ? path : link).toString()));
     QVERIFY(finished.wait(kLoadTimeoutMs));
     QCOMPARE(finished.first().value(1).toBool(), true);
 
@@ -426,6 +454,80 @@ void HostilePageTest::scriptDialogsAnswerInRussian() {
     QCOMPARE(boxes.boxes.size(), 2);
 }
 
+void HostilePageTest::leaveQuestionTakesTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("Escape stays") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Enter leaves, as the default says") << int(Qt::Key_Return) << false;
+}
+
+void HostilePageTest::leaveQuestionTakesTheKeyboard() {
+    // Run with no window manager (plain Xvfb): nobody but the program gives the box the keyboard.
+    QFETCH(int, key);
+    QFETCH(bool, stays);
+    server_.setPage("/leave", Page("leave",
+                                   "<script>addEventListener('beforeunload', e => {"
+                                   "  e.preventDefault(); e.returnValue = ''; });</script>",
+                                   "style=\"margin:0;height:100vh\""));
+    BoxAnswerer boxes;
+    boxes.showReal = [](const MessageBoxSpec& content) {
+        return content.text.startsWith(QStringLiteral("Покинуть страницу?"));
+    };
+    WebView web;
+    web.resize(300, 200);
+    web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
+    web.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&web));
+    QVERIFY(LoadAndWait(web, server_.url("/leave")));
+    // The engine asks only after the user has acted in the page.
+    QVERIFY(PressUntil(web.view(), [&] {
+        return RunScript(web.view()->page(),
+                         QStringLiteral("navigator.userActivation.hasBeenActive"))
+            .toBool();
+    }));
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                QApplication::focusWidget()->window() == &web);
+
+    // The box waits in a loop of its own inside the engine's call: what the test does with it,
+    // it does from a timer.
+    struct Seen {
+        bool active = false;
+        bool focusInBox = false;
+        bool answered = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QPointer<QMessageBox> box = ShownBox();
+        if (box.isNull()) return;
+        poll.stop();
+        seen.active = QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 5000);
+        QWidget* focus = QApplication::focusWidget();
+        seen.focusInBox = focus != nullptr && focus->window() == box;
+        // The key goes where the keyboard is.
+        QTest::keyClick(focus != nullptr ? focus : box.data(), Qt::Key(key));
+        seen.answered = QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 3000);
+        if (!seen.answered) box->done(QDialog::Rejected);  // not to hang the test
+    });
+    poll.start();
+    web.Navigate(U16(server_.url("/marker").toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && ShownBox() == nullptr, kLoadTimeoutMs);
+    QVERIFY(seen.active);
+    QVERIFY(seen.focusInBox);
+    QVERIFY(seen.answered);
+    if (stays) {
+        QTest::qWait(500);
+        QCOMPARE(web.view()->url(), server_.url("/leave"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(web.view()->url(), server_.url("/marker"), kLoadTimeoutMs);
+    }
+    // The keyboard is back in the page's window.
+    QTRY_COMPARE(QApplication::activeWindow(), &web);
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                QApplication::focusWidget()->window() == &web);
+}
+
 // --- The window and a page's open box --------------------------------------------------------
 
 void HostilePageTest::windowClosesOverAPageBox_data() {
@@ -519,7 +621,7 @@ void HostilePageTest::windowClosesOverAPageBox() {
 
 void HostilePageTest::popupShowsWhereItComesFrom() {
     // The first press opens a window as large as can be, at the corner, titled like the
-    // program; the second a blank one that the opener titles so.
+    // program; the second a web page that turns itself into a blank page titled so.
     server_.setPage("/opener",
                     Page("0",
                          "<script>let presses = 0;"
@@ -527,8 +629,7 @@ void HostilePageTest::popupShowsWhereItComesFrom() {
                          "  if (++presses == 1) {"
                          "    open('/disguise', '', 'width=5000,height=5000,left=0,top=0');"
                          "  } else if (presses == 2) {"
-                         "    const w = open('', '', 'width=300,height=200');"
-                         "    w.document.title = 'Velmora'; }"
+                         "    open('/marker', '', 'width=300,height=200'); }"
                          "  document.title = presses; });</script>",
                          "style=\"margin:0;height:100vh\""));
     server_.setPage("/disguise",
@@ -566,12 +667,117 @@ void HostilePageTest::popupShowsWhereItComesFrom() {
         QVERIFY2(area.contains(popup->frameGeometry()), move);
     }
 
-    // A blank window has no host: its caption says so before the page's title.
+    // A blank page has no host: the caption names the site that opened the window, never
+    // "about:blank".
     QVERIFY(PressUntil(web.view(), [&] { return popups.count() == 2; }));
     auto* blank = popups.at(1).value(0).value<PopupWindow*>();
-    QTRY_COMPARE_WITH_TIMEOUT(blank->windowTitle(), QStringLiteral("about:blank — Velmora"),
+    QTRY_COMPARE_WITH_TIMEOUT(blank->page()->title(), QStringLiteral("marker"), kLoadTimeoutMs);
+    RunScript(blank->page(), QStringLiteral("location = 'about:blank';"));
+    QTRY_COMPARE_WITH_TIMEOUT(blank->page()->url(), QUrl(QStringLiteral("about:blank")),
                               kLoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RunScript(blank->page(), QStringLiteral("document.title = 'Velmora'; location.href"))
+                .toString() == QStringLiteral("about:blank"),
+        kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(blank->page()->title(), QStringLiteral("Velmora"), kLoadTimeoutMs);
     QCOMPARE(blank->addressLine()->text(), QStringLiteral("about:blank"));
+    QTRY_COMPARE_WITH_TIMEOUT(blank->windowTitle(),
+                              QStringLiteral("127.0.0.1:%1 — Velmora").arg(server_.port()),
+                              kLoadTimeoutMs);
+}
+
+void HostilePageTest::blankPopupWrittenByItsOpenerIsNeverShown_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("innerHTML") << QStringLiteral("w.document.body.innerHTML = '<h2>x</h2>';");
+    QTest::newRow("document.write") << QStringLiteral("w.document.write('<h2>x</h2>');");
+}
+
+void HostilePageTest::blankPopupWrittenByItsOpenerIsNeverShown() {
+    // Qt WebEngine 6.4 crashes the whole program when a shown pop-up's first document is written
+    // into by its opener.
+    QFETCH(QString, write);
+    server_.setPage("/writer",
+                    Page("0",
+                         "<script>let presses = 0;"
+                         "document.addEventListener('click', () => {"
+                         "  const w = window.open('', '_blank', 'width=400,height=300');"
+                         "  if (w) { " +
+                             write.toUtf8() +
+                             " }"
+                             "  document.title = (w ? 'wrote ' : 'refused ') + ++presses; });"
+                             "</script>",
+                         "style=\"margin:0;height:100vh\""));
+    WebView web;
+    web.resize(400, 300);
+    web.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&web));
+    QSignalSpy popups(&web, &WebView::popupOpened);
+    QVERIFY(LoadAndWait(web, server_.url("/writer")));
+    QVERIFY(PressUntil(web.view(), [&] { return web.view()->title().startsWith(u'w'); }));
+    // Time for the engine to draw what it was given.
+    QTest::qWait(1500);
+
+    QCOMPARE(web.view()->title(), QStringLiteral("wrote 1"));
+    QCOMPARE(RunScript(web.view()->page(), QStringLiteral("6 * 7")).toInt(), 42);
+    QCOMPARE(popups.count(), 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QVERIFY2(!(qobject_cast<PopupWindow*>(w) != nullptr && w->isVisible()),
+                 "a blank pop-up is shown");
+    }
+    // It waits unseen.
+    const QList<PopupWindow*> waiting = web.findChildren<PopupWindow*>();
+    QCOMPARE(waiting.size(), 1);
+    QVERIFY(!waiting.first()->Committed());
+
+    // The same from a pop-up, which shows (its page is a web page); the blank one it opens goes
+    // with it.
+    server_.setPage("/opens-writer",
+                    Page("0",
+                         "<script>let opened = false;"
+                         "document.addEventListener('click', () => { if (opened) return;"
+                         "  opened = true; open('/writer', '', 'width=400,height=300');"
+                         "  document.title = 'opened'; });</script>",
+                         "style=\"margin:0;height:100vh\""));
+    QVERIFY(LoadAndWait(web, server_.url("/opens-writer")));
+    QVERIFY(PressUntil(web.view(), [&] { return popups.count() == 1; }));
+    QPointer<PopupWindow> writer = popups.first().value(0).value<PopupWindow*>();
+    QTRY_VERIFY_WITH_TIMEOUT(writer->isVisible(), kLoadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(writer->page()->title(), QStringLiteral("0"), kLoadTimeoutMs);
+    QVERIFY(QTest::qWaitForWindowExposed(writer));
+    QVERIFY(PressUntil(writer->view(), [&] { return writer->page()->title().startsWith(u'w'); }));
+    QTest::qWait(1500);
+    QCOMPARE(writer->page()->title(), QStringLiteral("wrote 1"));
+    QCOMPARE(popups.count(), 1);
+    QPointer<PopupWindow> blank;
+    for (PopupWindow* p : web.findChildren<PopupWindow*>()) {
+        if (p != writer && p != waiting.first()) blank = p;
+    }
+    QVERIFY(blank != nullptr);
+    QVERIFY(!blank->isVisible());
+    writer->close();
+    QTRY_VERIFY_WITH_TIMEOUT(writer.isNull(), kLoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(blank.isNull(), kLoadTimeoutMs);
+
+    // Blank windows a page never fills keep no later pop-up out: the oldest makes room.
+    server_.setPage("/blanks",
+                    Page("0",
+                         "<script>let n = 0; document.addEventListener('click', () => {"
+                         "  ++n; open(n <= 4 ? '' : '/marker', '', 'width=300,height=200');"
+                         "  document.title = n; });</script>",
+                         "style=\"margin:0;height:100vh\""));
+    popups.clear();
+    QVERIFY(LoadAndWait(web, server_.url("/blanks")));
+    for (int n = 1; n <= 5; ++n) {
+        QVERIFY(PressUntil(web.view(), [&] { return web.view()->title().toInt() >= n; }));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(popups.count() >= 1, kLoadTimeoutMs);
+    int waitingNow = 0;
+    for (PopupWindow* p : web.findChildren<PopupWindow*>()) waitingNow += p->Waiting() ? 1 : 0;
+    QVERIFY2(waitingNow + popups.count() <= WebView::kMaxOpenPopups,
+             qPrintable(QStringLiteral("%1 waiting").arg(waitingNow)));
+    for (const QList<QVariant>& shown : popups) {
+        QCOMPARE(shown.value(0).value<PopupWindow*>()->page()->url(), server_.url("/marker"));
+    }
 }
 
 // --- The SMS badge ---------------------------------------------------------------------------

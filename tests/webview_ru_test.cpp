@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -24,6 +26,7 @@
 #include "platform/system/webengineenv.h"
 #include "platform/web/engineview.h"
 #include "platform/web/translitaction.h"
+#include "platform/web/webpage.h"
 #include "platform/web/webview.h"
 #include "testhttpserver.h"
 
@@ -124,6 +127,7 @@ private slots:
     void everyRequestAsksForRussian();
     void errorPageInRussian();
     void validationMessageInRussian();
+    void folderChooserInRussian();
     void spellingSuggestions_data();
     void spellingSuggestions();
 
@@ -263,6 +267,43 @@ void WebViewRuTest::validationMessageInRussian() {
         [&](const QVariant& v) { message = v; });
     QTRY_VERIFY_WITH_TIMEOUT(message.isValid(), kLoadTimeoutMs);
     QCOMPARE(message.toString(), QStringLiteral("Заполните это поле."));
+}
+
+void WebViewRuTest::folderChooserInRussian() {
+    TestHttpServer server;
+    server.setPage("/upload",
+                   "<html><body style='margin:0'><input type=file webkitdirectory "
+                   "style='display:block;width:100%;height:100vh'></body></html>");
+    ShownView shown;
+    QVERIFY(shown.Load(server.url("/upload")));
+    // The chooser waits in a loop of its own inside the engine's call: it is read and closed
+    // from a timer.
+    QString title;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            if (chooser == nullptr || !chooser->isVisible()) continue;
+            poll.stop();
+            title = chooser->windowTitle();
+            chooser->reject();
+            return;
+        }
+    });
+    poll.start();
+    // A press on the field opens it; the first press may come before the page takes input.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!title.isEmpty()) return true;
+            if (QWidget* surface = shown.web.view()->focusProxy()) {
+                QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+            }
+            return QTest::qWaitFor([&] { return !title.isEmpty(); }, 2000);
+        }(),
+        kLoadTimeoutMs);
+    QCOMPARE(title, WebPage::FolderChooserTitle());
+    QCOMPARE(title, QStringLiteral("Выберите папку для загрузки"));
 }
 
 void WebViewRuTest::spellingSuggestions_data() {

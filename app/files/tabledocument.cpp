@@ -17,7 +17,7 @@ QString TableDocument::PathText() const {
     return QFile::decodeName(QByteArray::fromStdString(path_.native()));
 }
 
-LoadResult TableDocument::Load() {
+LoadResult TableDocument::Load(const std::filesystem::path& seed) {
     // Taken before the read: a change made while the file is read counts as a change on disk,
     // so it is never overwritten by what was read before it.
     disk_stamp_ = StampTableFile(path_);
@@ -25,7 +25,13 @@ LoadResult TableDocument::Load() {
     // without being read, and the table stays as it is, as for a missing file.
     const TableFileProbe probe = ProbeTableFile(path_);
     TableRead read{probe.error, {}};
-    if (probe.kind == TableFileProbe::kRegular) read = ReadTable(path_);
+    if (probe.kind == TableFileProbe::kRegular) {
+        read = ReadTable(path_);
+    } else if (!probe.Exists() && !seed.empty() &&
+               ProbeTableFile(seed).kind == TableFileProbe::kRegular) {
+        // What the seed could not give leaves nothing to protect: the table's file is missing.
+        static_cast<void>(ReadTable(seed));
+    }
     const std::error_code& error = read.error;
     const bool failed = error && error != std::errc::no_such_file_or_directory;
     unread_ = probe.Exists() && (failed || !read.incomplete.isEmpty());

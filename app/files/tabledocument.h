@@ -100,8 +100,10 @@ public:
     QString PathText() const;
 
     // Reads the file when it is a regular file (anything else is not even opened, so a FIFO
-    // never blocks); a missing file leaves the table as it is. Call once, at start.
-    LoadResult Load();
+    // never blocks); a missing file leaves the table as it is, or, given a seed that is a
+    // regular file, fills it from the seed as it stands (kMissing all the same: the table is
+    // unchanged, and the seed is never written). Call once, at start.
+    LoadResult Load(const std::filesystem::path& seed = {});
     // The file is there but was not read whole, until the table is saved over it.
     bool Unread() const { return unread_; }
     // Why, in Russian ("нет прав на чтение"), while Unread().

@@ -56,9 +56,15 @@ TMainForm::TMainForm(const std::filesystem::path& programDir, Browser* browser, 
 
 TMainForm::TMainForm(const std::filesystem::path& programDir,
                      const std::filesystem::path& tablePath, Browser* browser, QWidget* parent)
+    : TMainForm(programDir, tablePath, std::filesystem::path(), browser, parent) {}
+
+TMainForm::TMainForm(const std::filesystem::path& programDir,
+                     const std::filesystem::path& tablePath,
+                     const std::filesystem::path& shippedTable, Browser* browser, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TMainForm>()),
       program_dir_(programDir / ""),
+      shipped_table_(shippedTable),
       table_(tablePath),
       contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
       texts_(tablePath.parent_path() / TextsDocument::kFileName) {
@@ -161,7 +167,7 @@ QPushButton* TMainForm::OperatorButton(int32_t k) const {
 }
 
 void TMainForm::FormCreate() {
-    start_notice_due_ = table_.Load() == LoadResult::kUnread;
+    start_notice_due_ = table_.Load(shipped_table_) == LoadResult::kUnread;
     // Before anything that may fail: a table never read would be saved empty over its file.
     start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
     start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
@@ -212,11 +218,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::ShowStartNotice() {
-    // A window closed before the notice came up (a signal at start) says nothing.
-    if (!start_notice_due_ || !isVisible()) return;
+    if (!start_notice_due_) return;
     start_notice_due_ = false;
     for (const TableDocument* document :
          std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_}) {
+        // A window closed before a notice came up (a signal at start, also while the one before
+        // was open) says nothing more.
+        if (!isVisible()) return;
         if (document->Unread()) AskMessageBox(this, document->UnreadNotice());
     }
 }
@@ -263,6 +271,7 @@ void TMainForm::Button9Click() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     Guarded(this, [this] { FormClose(); })();
     event->accept();
+    emit closed();
 }
 
 }  // namespace velmora

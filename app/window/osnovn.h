@@ -55,6 +55,12 @@ public:
     // tablePath (an installed program keeps it in the user's data folder).
     TMainForm(const std::filesystem::path& programDir, const std::filesystem::path& tablePath,
               Browser* browser = nullptr, QWidget* parent = nullptr);
+    // The same, with the shipped table the window shows while tablePath is missing (the user's
+    // folder could not be made, so no copy of it is there): the buttons are the shipped ones,
+    // and the shipped file is never written.
+    TMainForm(const std::filesystem::path& programDir, const std::filesystem::path& tablePath,
+              const std::filesystem::path& shippedTable, Browser* browser = nullptr,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
@@ -122,6 +128,11 @@ public:
     // saved over it.
     bool TableUnread() const { return table_.Unread(); }
 
+signals:
+    // The window has closed, by whatever cause, and FormClose has run. The program ends here:
+    // a box that outlived the window must not keep it running.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -139,6 +150,7 @@ private:
     SkinManager* smc_ = nullptr;
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
+    std::filesystem::path shipped_table_;       // read while the table's own file is missing
     OperatorTable table_;                       // shown by mStrGrid
     ContactsDocument contacts_;                 // shown by the contacts page
     TextsDocument texts_;                       // likewise

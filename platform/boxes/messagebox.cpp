@@ -69,8 +69,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpe
     }
     if (content.defaultButton != QMessageBox::NoButton) {
         box->setDefaultButton(content.defaultButton);
-        box->setEscapeButton(box->button(content.defaultButton));
     }
+    const QMessageBox::StandardButton escape = content.escapeButton != QMessageBox::NoButton
+                                                   ? content.escapeButton
+                                                   : content.defaultButton;
+    if (escape != QMessageBox::NoButton) box->setEscapeButton(box->button(escape));
     if (!content.checkBox.isEmpty()) box->setCheckBox(new QCheckBox(content.checkBox, box.get()));
     // Last: the box keeps its layout from here on.
     if (content.input.has_value()) AddInputLine(*box, *content.input);

@@ -12,7 +12,10 @@
 //   if (AskMessageBox(window, content) == QMessageBox::Yes) ...
 //
 // Escape answers the default button, and so does a box closed any other way without a button
-// press, so that a box dismissed without reading it takes the safe answer.
+// press, so that a box dismissed without reading it takes the safe answer. A box whose default
+// is not what Escape means names its own escape button (a page's question before leaving:
+// Enter leaves, as the default says, Escape stays); a box closed without a key or a press (its
+// window went) still takes the default.
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,8 @@ struct MessageBoxSpec {
     // The buttons and their captions, in the order given (an empty caption keeps Qt's own).
     std::vector<std::pair<QMessageBox::StandardButton, QString>> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // What Escape presses; NoButton: the default button.
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
     // Empty: the application's display name, or "Velmora" when it has none.
     QString caption;
     // A line the user types into, under the text, holding this text at first (a script's

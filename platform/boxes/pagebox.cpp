@@ -38,10 +38,23 @@ public:
     // box is the real box shown for it: from now on the window takes no input.
     void Show(QMessageBox* box) {
         box_ = box;
+        shown_ = true;
         if (!window_.isNull() && !filtering_) {
             QCoreApplication::instance()->installEventFilter(this);
             filtering_ = true;
         }
+        // Where the keyboard goes back to once the box is answered.
+        given_back_ = QApplication::focusWidget();
+        if (given_back_.isNull() || given_back_->window() != window_) given_back_ = window_;
+    }
+
+    // The box is up: it takes the keyboard. With no window manager to hand it over (a kiosk, a
+    // remote session, a bare X server), Enter and Escape would otherwise go to the blocked
+    // window, which drops them. Qt activates a window that is not mapped yet once it is.
+    void TakeKeyboard() {
+        if (box_.isNull()) return;
+        box_->raise();
+        box_->activateWindow();
     }
 
     void End() {
@@ -49,8 +62,15 @@ public:
         if (filtering_) QCoreApplication::instance()->removeEventFilter(this);
         filtering_ = false;
         open_ = false;
+        const bool shown = std::exchange(shown_, false);
         box_ = nullptr;
         window_ = nullptr;
+        // The keyboard goes back where it was, unless the window is going.
+        const QPointer<QWidget> back = std::exchange(given_back_, nullptr);
+        if (shown && !back.isNull() && back->window()->isVisible()) {
+            back->window()->activateWindow();
+            back->setFocus(Qt::OtherFocusReason);
+        }
     }
 
     void AnswerWithDefault() {
@@ -146,10 +166,12 @@ private:
     }
 
     bool open_ = false;
+    bool shown_ = false;  // a real box, not the test hook's answer
     bool filtering_ = false;
     int waiting_ = 0;  // AskForPage calls in their event loop
     QPointer<QMessageBox> box_;
     QPointer<QWidget> window_;
+    QPointer<QWidget> given_back_;  // had the keyboard when the box came
     QList<QPointer<QObject>> doomed_;
 };
 
@@ -173,6 +195,7 @@ std::optional<BoxAnswer> AskForPage(QWidget* view, const MessageBoxSpec& content
     QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box->show();
+    gate.TakeKeyboard();
     gate.EnterWait();
     // Returns at once when the application is quitting: the box then has its default answer.
     loop.exec();
@@ -210,6 +233,7 @@ bool OpenForPage(QWidget* view, const MessageBoxSpec& content, QObject* context,
         box, &QDialog::finished, context,
         [box, content, answer = std::move(answer)](int) { answer(AnswerOf(*box, content)); });
     box->show();
+    gate.TakeKeyboard();
     return true;
 }
 

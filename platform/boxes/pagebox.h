@@ -3,7 +3,7 @@
 // The boxes a web page makes the program show: the download question, the notification and
 // certificate questions, a script's alert, confirm and prompt and the question before leaving a
 // page. A page must not be able to bury the user in them or hold the program hostage, so they
-// differ from the program's own boxes in three ways:
+// differ from the program's own boxes in four ways:
 //
 //   - One at a time, for all pages together. While one is open (or answered by the test hook),
 //     every further one is refused without a question: the caller gets no answer and gives the
@@ -15,6 +15,9 @@
 //   - They block the page's window only as far as input goes: clicks, keys and shortcuts into
 //     it are dropped, but the window's close button works, as in a browser, where the page's
 //     box never keeps the window from closing.
+//
+//   - The box takes the keyboard when it opens, also where no window manager would give it
+//     (a bare X server), and gives it back to the field that had it when it closes.
 //
 //   - Closing the window (however: its close button, window.close(), a termination signal)
 //     first answers its open page box with the default, as Escape would; then the window's own

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 #include "platform/boxes/pagebox.h"
@@ -23,8 +25,11 @@ constexpr qsizetype kShownSchemePart = 40;
 }  // namespace
 
 PopupWindow::PopupWindow(QWebEngineProfile* profile, WebPage::PopupFactory openPopup,
-                         QWidget* parent)
-    : QWidget(parent, Qt::Window), address_(new QLineEdit(this)), view_(new QWebEngineView(this)) {
+                         const QUrl& opener, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      address_(new QLineEdit(this)),
+      view_(new QWebEngineView(this)),
+      opener_(opener) {
     address_->setReadOnly(true);
     address_->setFocusPolicy(Qt::ClickFocus);
     address_->setAccessibleName(QStringLiteral("Адрес страницы"));
@@ -43,6 +48,19 @@ PopupWindow::PopupWindow(QWebEngineProfile* profile, WebPage::PopupFactory openP
             &PopupWindow::ApplyRequestedGeometry);
     connect(page_, &QWebEnginePage::titleChanged, this, &PopupWindow::ShowWhereFrom);
     connect(page_, &QWebEnginePage::urlChanged, this, &PopupWindow::ShowWhereFrom);
+    // A commit shows in the history's current entry, and is followed by at least one of these.
+    connect(page_, &QWebEnginePage::urlChanged, this, &PopupWindow::CheckCommitted);
+    connect(page_, &QWebEnginePage::titleChanged, this, &PopupWindow::CheckCommitted);
+    connect(page_, &QWebEnginePage::loadProgress, this, &PopupWindow::CheckCommitted);
+    connect(page_, &QWebEnginePage::loadFinished, this, &PopupWindow::CheckCommitted);
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                const QString scheme = info.url().scheme();
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+                    (scheme == u"http" || scheme == u"https")) {
+                    navigating_ = true;
+                }
+            });
     ShowWhereFrom();
 }
 
@@ -70,7 +88,24 @@ void PopupWindow::ShowWhereFrom() {
     const QUrl url = page_->url().isEmpty() ? page_->requestedUrl() : page_->url();
     address_->setText(url.isEmpty() ? QStringLiteral("about:blank") : url.toDisplayString());
     address_->setCursorPosition(0);
-    setWindowTitle(Caption(url, page_->title()));
+    // A page without a host speaks for the site that opened the window.
+    const bool hostless = url.host().isEmpty() && url.scheme() != u"blob";
+    QString caption = Caption(url, page_->title());
+    if (hostless && !opener_.host().isEmpty()) {
+        caption = Caption(opener_, page_->title() == url.toString() ? QString() : page_->title());
+    }
+    setWindowTitle(caption);
+}
+
+void PopupWindow::CheckCommitted() {
+    if (committed_) return;
+    // The history's current entry is the last committed one; the page's url() already names a
+    // navigation that has only started, with the initial document still in place.
+    const QUrl current = page_->history()->currentItem().url();
+    const QString scheme = current.scheme();
+    if ((scheme != u"http" && scheme != u"https") || current.host().isEmpty()) return;
+    committed_ = true;
+    emit committed();
 }
 
 QRect PopupWindow::AvailableArea() const {
@@ -100,9 +135,15 @@ void PopupWindow::ApplyRequestedGeometry(const QRect& geometry) {
          std::clamp(asked.y(), area.top(), area.top() + area.height() - h - frame.height()));
 }
 
+void PopupWindow::Discard() {
+    closed_ = true;
+    DeleteOutsidePageBoxes(this);
+}
+
 void PopupWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
+    closed_ = true;
     // A page's box may wait in the engine's call for this window's page: the page outlives it.
     DeleteOutsidePageBoxes(this);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWebEngineCertificateError>
@@ -68,6 +69,18 @@ bool WebPage::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QWebEnginePage::eventFilter(watched, event);
+}
+
+QString WebPage::FolderChooserTitle() { return QStringLiteral("Выберите папку для загрузки"); }
+
+QStringList WebPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                 const QStringList& acceptedMimeTypes) {
+    if (mode != FileSelectUploadFolder) {
+        return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+    }
+    const QString folder = QFileDialog::getExistingDirectory(
+        QWebEngineView::forPage(this), FolderChooserTitle(), oldFiles.value(0));
+    return folder.isEmpty() ? QStringList() : QStringList{folder};
 }
 
 ScriptDialogs::Result WebPage::AskDialog(ScriptDialogs::Kind kind, const QUrl& securityOrigin,

@@ -52,6 +52,10 @@ public:
 
     const ScriptDialogs& Dialogs() const { return dialogs_; }
 
+    // The title of the chooser a page's folder upload (<input type=file webkitdirectory>)
+    // opens.
+    static QString FolderChooserTitle();
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -60,6 +64,10 @@ protected:
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                           const QString& defaultValue, QString* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A folder upload's chooser in Russian: Qt's own is titled in English, its translations
+    // lacking the text. Files are chosen in Qt's own chooser.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
 
 private:
     void AskAboutCertificate(const QWebEngineCertificateError& error);

@@ -1,10 +1,12 @@
 #include "platform/web/webview.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -67,7 +69,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
 
     view_ = new EngineView(this);
     page_ = new WebPage(
-        profile_.get(), [this] { return OpenPopup(); }, view_);
+        profile_.get(), [this] { return OpenPopup(page_); }, view_);
     page_->setAudioMuted(false);
     view_->setPage(page_);
     page_->WatchUserInput(view_);
@@ -139,16 +141,34 @@ QString WebView::DownloadNotice(const QString& path, bool ok) {
     return DownloadGuard::NoticeText(path, ok);
 }
 
-QWebEnginePage* WebView::OpenPopup() {
+QWebEnginePage* WebView::OpenPopup(QWebEnginePage* opener) {
+    // A window waiting unseen for its first page counts: the limit is on live pages. When the
+    // limit is reached, the oldest blank one that nobody sent anywhere makes room, so that blank
+    // windows a page never fills keep no later page (of any site) from its pop-up.
     int open = 0;
-    for (const PopupWindow* popup : findChildren<PopupWindow*>(Qt::FindDirectChildrenOnly)) {
-        if (popup->isVisible()) ++open;
+    QList<PopupWindow*> idle;
+    for (PopupWindow* popup : findChildren<PopupWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (popup->isVisible() || popup->Waiting()) ++open;
+        if (popup->Idle()) idle.append(popup);
     }
-    if (open >= kMaxOpenPopups) return nullptr;
+    if (open >= kMaxOpenPopups) {
+        if (idle.isEmpty()) return nullptr;
+        idle.first()->Discard();
+    }
+    auto self = std::make_shared<QPointer<PopupWindow>>();
     auto* popup = new PopupWindow(
-        profile_.get(), [this] { return OpenPopup(); }, this);
-    popup->show();
-    emit popupOpened(popup);
+        profile_.get(), [this, self] { return OpenPopup(self->data()->page()); }, opener->url(),
+        this);
+    *self = popup;
+    // Shown only once a web page is in it (see PopupWindow); one that never gets there goes
+    // with the page that opened it.
+    connect(popup, &PopupWindow::committed, this, [this, popup] {
+        popup->show();
+        emit popupOpened(popup);
+    });
+    connect(opener, &QObject::destroyed, popup, [popup] {
+        if (popup->Waiting()) popup->Discard();
+    });
     return popup->page();
 }
 

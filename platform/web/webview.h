@@ -26,7 +26,10 @@ class WebPage;
 // survive a restart). It opens web pages only (see navigationpolicy.h); the program's own
 // local pages come through OpenLocalPage. Links aimed at a new tab open in this view; a
 // script's pop-up window opens, in answer to a click only, in a PopupWindow sharing the
-// profile, at most kMaxOpenPopups at a time. Downloads are saved to the profile's download
+// profile, at most kMaxOpenPopups at a time (shown or waiting for a page); it is shown only
+// once it has committed a navigation to a web page, and one that never does goes, unseen, with
+// the page that opened it, or when a later pop-up needs the place of a blank one nobody sent
+// anywhere. Downloads are saved to the profile's download
 // path (the user's download folder, and only there) once the user agreed, and the user is told
 // where the file went (see downloadguard.h). Pages fetch nothing of the program's own
 // (requestguard.h). Images, video without a user gesture and sound are on. The main page's
@@ -73,14 +76,15 @@ public:
     static QString DownloadNotice(const QString& path, bool ok);
 
 signals:
-    // A pop-up window has been opened for a script's window.open.
+    // A pop-up window for a script's window.open has been shown (its page is a web page).
     void popupOpened(velmora::PopupWindow* popup);
     // A download has ended, with the file it went to; ok is false when it failed or was
     // cancelled.
     void downloadFinished(const QString& path, bool ok);
 
 private:
-    QWebEnginePage* OpenPopup();
+    // A pop-up window for a window.open of opener's page, or nullptr when too many are open.
+    QWebEnginePage* OpenPopup(QWebEnginePage* opener);
     void OnDownloadRequested(QWebEngineDownloadRequest* download);
 
     std::unique_ptr<QWebEngineProfile> profile_;

@@ -42,12 +42,20 @@ std::pair<QString, QString> SplitExtension(const QString& name) {
     return {name.left(dot), name.mid(dot)};
 }
 
-// Control characters, and the marks that turn the direction of text round, with which a name
-// would read otherwise in the question than on disk.
+// Control characters, and the invisible format characters (the marks that turn the direction of
+// text round, zero-width spaces and joiners, a soft hyphen), with which a name would read
+// otherwise in the question than on disk, or hide a leading dot.
 bool Unwanted(char32_t c) {
-    if (QChar::category(c) == QChar::Other_Control) return true;
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+// A name that starts with a dot is hidden, and one that starts with a blank hides its dot from
+// the eye: both go, however they alternate (". .xsessionrc" -> "xsessionrc").
+QString WithoutLeadingDotsAndBlanks(const QString& name) {
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == u'.' || name[start].isSpace())) ++start;
+    return name.mid(start);
 }
 
 // The longest name folder's file system takes, in bytes.
@@ -191,10 +199,7 @@ QString DownloadGuard::SafeFileName(const QString& offered, const QString& folde
         const char32_t c = characters[i];
         if (!Unwanted(c)) name += QString::fromUcs4(&c, 1);
     }
-    name = name.trimmed();
-    qsizetype dots = 0;
-    while (dots < name.size() && name[dots] == u'.') ++dots;
-    name = name.mid(dots).trimmed();
+    name = WithoutLeadingDotsAndBlanks(name).trimmed();
     if (name.isEmpty()) name = QStringLiteral("download");
 
     const qsizetype limit = NameLimit(folder) - kNameRoom;

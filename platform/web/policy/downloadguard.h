@@ -1,11 +1,14 @@
 #pragma once
 
 // Downloads a page starts. They go to one folder, the user's download folder, whatever the site
-// names: the file name is the last part of the site's name, without control characters, path
-// separators or leading dots, cut to what the file system takes (SafeFileName):
+// names: the file name is the last part of the site's name, without control characters, invisible
+// format characters (Unicode's Cf: U+200B, U+200E, U+202E, ...) or path separators, and without
+// the dots and blanks it starts with, cut to what the file system takes (SafeFileName); the
+// question names the file so:
 //
 //   "../.config/autostart/x.desktop" -> "x.desktop"     "/tmp/x"  -> "x"
 //   "..\..\x"                        -> "x"             ".bashrc" -> "bashrc"
+//   ". .xsessionrc"                  -> "xsessionrc"    "\u200b.bashrc" -> "bashrc"
 //   "a\001b\nc\033[31mred.txt"        -> "abc[31mred.txt"  ""      -> "download"
 //   300 bytes of Cyrillic + ".txt"   -> its first letters + ".txt", within the limit
 //

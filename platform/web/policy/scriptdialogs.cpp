@@ -83,6 +83,8 @@ MessageBoxSpec ScriptDialogs::Box(Kind kind, const QUrl& site, const QString& me
             content.buttons = {{QMessageBox::Yes, QStringLiteral("Покинуть страницу")},
                                {QMessageBox::No, QStringLiteral("Остаться")}};
             content.defaultButton = QMessageBox::Yes;
+            // Escape means "stay" everywhere else; Enter keeps the default the box shows.
+            content.escapeButton = QMessageBox::No;
             break;
     }
     if (offerBlock) content.checkBox = BlockCaption();

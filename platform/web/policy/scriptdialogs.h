@@ -10,8 +10,9 @@
 //   alert("Привет") from http://sms.example:8080 -> a box "sms.example:8080", text "Привет", "ОК"
 //   confirm(...)    -> "ОК" / "Отмена" (the default)       answer: true only for "ОК"
 //   prompt(q, "7")  -> an input line holding "7", "ОК" / "Отмена" (the default)
-//   beforeunload    -> "Покинуть страницу" (the default) / "Остаться": a page cannot keep the
-//                      user from leaving by having its dialogs blocked or unanswered
+//   beforeunload    -> "Покинуть страницу" (the default, and Enter) / "Остаться" (Escape): a
+//                      page cannot keep the user from leaving by having its dialogs blocked or
+//                      unanswered, and Escape stays as it does everywhere else
 //
 // While another page's box is open, a dialog gets its default answer at once, without a box.
 
