@@ -16,14 +16,35 @@ size_t RussianPrefix(std::u16string_view text) {
     return 0;
 }
 
-// A value that is only a mask: "+7" or "8", then no digit (blanks, brackets, "_", "-").
+bool IsMaskMark(char16_t c) { return c == u'(' || c == u')' || c == u'-' || c == u'_'; }
+
+// A value in a +7 mask's shape: "+7" or "8", then only digits, blanks, brackets, "-" and "_",
+// and either no digit (the mask alone) or the mask's marks among the digits (a number the
+// mask holds): "+7 (___) ___-__-__", "8", "+7 (916) 123-45-67". Not "+79161234567", which a
+// plain field may hold.
 bool IsMask(std::u16string_view value) {
     const size_t prefix = RussianPrefix(value);
     if (prefix == 0) return false;
+    bool digit = false;
+    bool mark = false;
     for (const char16_t c : value.substr(prefix)) {
-        if (IsDigit(c)) return false;
+        if (IsDigit(c)) {
+            digit = true;
+        } else if (IsMaskMark(c)) {
+            mark = true;
+        } else if (c != u' ' && c != u'\u00A0') {
+            return false;
+        }
     }
-    return true;
+    return !digit || mark;
+}
+
+std::string DigitsOf(std::u16string_view text) {
+    std::string digits;
+    for (const char16_t c : text) {
+        if (IsDigit(c)) digits.push_back(static_cast<char>(c));
+    }
+    return digits;
 }
 
 bool IsPlusSeven(std::string_view e164) { return e164.size() == 12 && e164.starts_with("+7"); }
@@ -52,6 +73,18 @@ FieldNumber Fitting(std::string text, int max_length, std::string_view e164) {
 }
 
 }  // namespace
+
+std::u16string CheckFieldNumber(std::u16string_view value, std::string_view e164) {
+    const std::string digits = DigitsOf(value);
+    const std::string_view number = e164.starts_with("+") ? e164.substr(1) : e164;
+    if (digits == number) return {};
+    if (IsPlusSeven(e164)) {
+        const std::string_view national = e164.substr(2);
+        if (digits == national || digits == "8" + std::string(national)) return {};
+    }
+    return u"Страница изменила номер: в поле стало «" + std::u16string(TrimBlanks(value)) +
+           u"», а у контакта номер " + Shown(e164) + u". Вставка отменена.";
+}
 
 FieldNumber NumberForField(const PhoneField& field, std::string_view e164) {
     const std::u16string_view value = TrimBlanks(field.value);

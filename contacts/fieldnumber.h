@@ -5,9 +5,12 @@
 // its value, or by its placeholder. The rules, first match wins (a "+7 number" is any number
 // with the country code 7, Russia's and Kazakhstan's, which has ten national digits):
 //
-//   the value is an input mask: it begins with "+7" or "8" and holds no further digit
+//   the value is an input mask, empty or holding a number: it begins with "+7" or "8", and
+//   then holds no further digit or the mask's marks ("(", ")", "-", "_") among its digits
 //     value "+7 (___) ___-__-__", +79161234567   -> "9161234567" (the mask keeps its +7)
 //     value "8", +79161234567                     -> "9161234567"
+//     value "+7 (903) 111-22-33", +79161234567   -> "9161234567", in place of the number
+//     value "+7 (903) 111-22-33", +380441234567  -> refused: the mask takes +7 numbers only
 //   maxlength 10
 //     +79161234567                                -> "9161234567"
 //   maxlength 11
@@ -53,5 +56,13 @@ struct FieldNumber {
 
 // e164 is a number as the book keeps it ("+79161234567").
 FieldNumber NumberForField(const PhoneField& field, std::string_view e164);
+
+// Whether value, what the field holds once the number went in (and the page's handlers had
+// their turn), is e164: its digits are the number's (without "+"), or for a +7 number its ten
+// national digits, alone or after "7" or "8". Empty when it is; else why not, in Russian.
+//   CheckFieldNumber(u"+7 (916) 123-45-67", "+79161234567") -> ""
+//   CheckFieldNumber(u"89161234567", "+79161234567")        -> ""
+//   CheckFieldNumber(u"+7 (442) 079-46-09", "+442079460958") -> "Страница изменила номер: …"
+std::u16string CheckFieldNumber(std::u16string_view value, std::string_view e164);
 
 }  // namespace velmora

@@ -70,7 +70,9 @@ bool SaysSecret(std::u16string_view attribute) {
             w.starts_with(u"парол") || w == u"parol")
             return true;
         if (Contains(w, u"captcha") || Contains(w, u"капч")) return true;
-        if (w == u"otp" || w == u"pin") return true;
+        // Also at the end of a compound name: "smsotp", "smspin", "cardcvv".
+        if (w.ends_with(u"otp") || w.ends_with(u"pin") || w.ends_with(u"пин")) return true;
+        if (Contains(w, u"cvv") || Contains(w, u"cvc") || w.starts_with(u"пинкод")) return true;
         if (w.ends_with(u"code")) {
             bool innocent = false;
             for (const std::u16string_view n : kNotCodes) innocent = innocent || w == n;
@@ -96,18 +98,37 @@ bool SaysMessage(std::u16string_view attribute) {
     return false;
 }
 
+// An autocomplete token that names a secret: "one-time-code", "cc-number", "section-a
+// current-password".
+bool AutocompletesSecret(std::u16string_view autocomplete) {
+    const std::u16string folded = FoldCase(autocomplete);
+    std::u16string_view rest = folded;
+    while (!rest.empty()) {
+        const size_t blank = rest.find_first_of(u" \t\n\r\f");
+        const std::u16string_view token = rest.substr(0, blank);
+        if (token == u"one-time-code" || token == u"current-password" || token == u"new-password" ||
+            token.starts_with(u"cc-")) {
+            return true;
+        }
+        if (blank == std::u16string_view::npos) break;
+        rest.remove_prefix(blank + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool MayKeepTextFrom(const MessageField& field) {
-    for (const std::u16string* attribute :
-         {&field.name, &field.id, &field.label, &field.placeholder}) {
+    if (field.masked || AutocompletesSecret(field.autocomplete)) return false;
+    for (const std::u16string* attribute : {&field.name, &field.id, &field.label, &field.aria_label,
+                                            &field.title, &field.placeholder, &field.context}) {
         if (SaysSecret(*attribute)) return false;
     }
     if (field.multi_line) return true;
     const std::u16string type = FoldCase(TrimBlanks(field.type));
     if (!type.empty() && type != u"text" && type != u"search") return false;
-    for (const std::u16string* attribute :
-         {&field.name, &field.id, &field.label, &field.placeholder}) {
+    for (const std::u16string* attribute : {&field.name, &field.id, &field.label, &field.aria_label,
+                                            &field.title, &field.placeholder}) {
         if (SaysMessage(*attribute)) return true;
     }
     return false;

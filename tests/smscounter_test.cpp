@@ -39,7 +39,7 @@ const char kFieldPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <title>field</title></head><body style="margin: 20px; background: #f4f4f4">
 <p>Сообщение:</p>
 <textarea id="f" rows="5" cols="50" style="font: 16px sans-serif"></textarea><br>
-<input id="i" type="text" size="30"><br>
+<input id="i" type="text" size="30" name="sms_text"><br>
 <textarea id="m" maxlength="6"></textarea>
 <div id="c" contenteditable="true" style="width: 200px; height: 20px; background: #fff"></div>
 <script>
@@ -207,7 +207,8 @@ void SmsCounterTest::counting_data() {
     const QString emoji = QStringLiteral("😀");
     const QString lat = QStringLiteral(" (латиница)");
 
-    QTest::newRow("empty") << "f" << QString() << "0 / 160 · 1 SMS" + lat;
+    QTest::newRow("empty: the limit only")
+        << "f" << QString() << QStringLiteral("до 160 знаков, кириллицей до 70");
     QTest::newRow("12 Latin") << "f" << QStringLiteral("Hello world!") << "12 / 160 · 1 SMS" + lat;
     QTest::newRow("160 GSM") << "f" << Repeat(a, 160) << "160 / 160 · 1 SMS" + lat;
     QTest::newRow("161 GSM") << "f" << Repeat(a, 161) << "161 / 306 · 2 SMS" + lat;

@@ -21,6 +21,8 @@ namespace velmora {
 
 namespace {
 
+constexpr int kToolTipCharacters = 300;
+
 void Fill(QListWidget* list, const std::vector<std::u16string>& texts) {
     const int current = list->currentRow();
     const QSignalBlocker quiet(list);
@@ -28,7 +30,8 @@ void Fill(QListWidget* list, const std::vector<std::u16string>& texts) {
     for (const std::u16string& t : texts) {
         const QString text = QString::fromStdU16String(t);
         auto* item = new QListWidgetItem(ShortText(text), list);
-        item->setToolTip(text);
+        // A long text would make a tooltip of the whole screen, laid out at every hover.
+        item->setToolTip(ShortText(text, kToolTipCharacters));
     }
     if (current >= 0 && current < list->count()) list->setCurrentRow(current);
 }

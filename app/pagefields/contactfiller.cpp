@@ -65,6 +65,10 @@ FillText ContactFiller::TextFor(const QString& key, const PageField& field) {
                     QString::fromStdU16String(number.after_prefix)};
 }
 
+QString ContactFiller::CheckInserted(const QString& key, const QString& value) {
+    return QString::fromStdU16String(CheckFieldNumber(value.toStdU16String(), key.toStdString()));
+}
+
 void ContactFiller::Inserted(const QString& key) {
     const int32_t row = contacts_->Book().RowOf(key.toStdString());
     if (row >= 1) contacts_->Model().MarkUsed(row);

@@ -17,6 +17,11 @@ bool MayKeepTextFromField(const PageField& field) {
     f.id = field.id.toStdU16String();
     f.label = field.label.toStdU16String();
     f.placeholder = field.placeholder.toStdU16String();
+    f.autocomplete = field.autocomplete.toStdU16String();
+    f.aria_label = field.ariaLabel.toStdU16String();
+    f.title = field.title.toStdU16String();
+    f.context = field.context.toStdU16String();
+    f.masked = field.masked;
     return MayKeepTextFrom(f);
 }
 
@@ -37,24 +42,45 @@ QString PageOf(const QString& key) { return key.section(u':', 0, 0); }
 
 }  // namespace
 
+QString CutKeptText(const QString& text) {
+    qsizetype end = 0;
+    qsizetype taken = 0;
+    while (end < text.size() && taken < RecentTextKeeper::kMaxCharacters) {
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        ++taken;
+    }
+    return text.left(end);
+}
+
 void RecentTextKeeper::OnTyped(const QString& key, const PageField& field, const QString& text) {
-    if (!MayKeepTextFromField(field)) return;
     if (std::find(left_.begin(), left_.end(), PageOf(key)) != left_.end()) return;
-    typed_[key] = Typed{++order_, text};
+    // Each report says what the field is now: a field that became a secret, or that the page
+    // wrote into, loses what it had.
+    if (!field.byUser || !MayKeepTextFromField(field)) {
+        typed_.erase(key);
+        return;
+    }
+    typed_[key] = Typed{++order_, CutKeptText(text)};
 }
 
 void RecentTextKeeper::Keep() {
-    std::vector<const Typed*> texts;
-    texts.reserve(typed_.size());
+    // Per page, the fields typed into last; the newest of all ends on top.
+    std::map<QString, std::vector<const Typed*>> pages;
     for (const auto& [key, typed] : typed_) {
-        texts.push_back(&typed);
+        pages[PageOf(key)].push_back(&typed);
         const QString page = PageOf(key);
         if (std::find(left_.begin(), left_.end(), page) == left_.end()) left_.push_back(page);
     }
     while (left_.size() > kLeftPages) left_.pop_front();
-    // The field typed into last ends on top.
-    std::sort(texts.begin(), texts.end(),
-              [](const Typed* a, const Typed* b) { return a->order < b->order; });
+    const auto older = [](const Typed* a, const Typed* b) { return a->order < b->order; };
+    std::vector<const Typed*> texts;
+    for (auto& [page, fields] : pages) {
+        std::sort(fields.begin(), fields.end(), older);
+        const size_t first = fields.size() > kMaxPerPage ? fields.size() - kMaxPerPage : 0;
+        texts.insert(texts.end(), fields.begin() + static_cast<std::ptrdiff_t>(first),
+                     fields.end());
+    }
+    std::sort(texts.begin(), texts.end(), older);
     for (const Typed* typed : texts) texts_->Remember(typed->text.toStdU16String());
     typed_.clear();
 }

@@ -52,7 +52,10 @@ FieldFiller::Found TextFiller::PickerEntries(const QString& typed, qsizetype lim
 }
 
 FillText TextFiller::TextFor(const QString& key, const PageField&) {
-    return FillText{key, {}, false, {}};
+    FillText text{key, {}, false, {}};
+    // A template after a typed word must not be glued to it ("тестСчёт оплачен").
+    text.separate = true;
+    return text;
 }
 
 }  // namespace velmora

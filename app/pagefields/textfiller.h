@@ -3,7 +3,8 @@
 // TextFiller: the message texts as "Вставить текст" offers them
 // (platform/web/fields/fieldfiller.h): the templates in the user's order, then the recent texts,
 // newest first, each shown by its first 40 characters (line breaks as blanks). What goes into the
-// field is the whole text, at the caret:
+// field is the whole text, at the caret, after a blank when the text before the caret ends in
+// none (or in place of the selection):
 //
 //   MenuEntries() -> {"Перезвоню позже"}, ..., separator, {"Буду в 7 Купи хлеба"}, ...
 //   PickerEntries("хлеб", 200) -> the texts that hold "хлеб", case ignored

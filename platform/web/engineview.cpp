@@ -47,6 +47,7 @@ QMenu* EngineView::CreateContextMenu() {
 }
 
 void EngineView::contextMenuEvent(QContextMenuEvent* event) {
+    emit contextMenuOpening();
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
     menu->popup(event->globalPos());

@@ -30,6 +30,10 @@ public:
     // read it without opening a popup). The caller owns it.
     QMenu* CreateContextMenu();
 
+signals:
+    // The context menu is about to show, before it takes the keyboard from the page.
+    void contextMenuOpening();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 

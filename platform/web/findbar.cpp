@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include "platform/web/overlaykeys.h"
+
 namespace velmora {
 
 namespace {
@@ -29,10 +31,6 @@ QToolButton* MakeButton(QStyle::StandardPixmap icon, const QString& hint, QWidge
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-bool IsEnter(const QKeyEvent* key) {
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
 }  // namespace
@@ -74,7 +72,9 @@ FindBar::FindBar(QWebEngineView* view, QWidget* parent) : QFrame(parent), view_(
         ++search_;
         count_->clear();
     });
-    edit_->installEventFilter(this);
+    new OverlayKeys(
+        edit_, [this](Qt::KeyboardModifiers m) { Find(m.testFlag(Qt::ShiftModifier)); },
+        [this] { Close(); });
     parent->installEventFilter(this);
 
     hide();
@@ -136,30 +136,8 @@ void FindBar::Place() {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize) Place();
-        return false;
-    }
-    if (watched != edit_) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Enter and Esc belong to the bar while it has the focus, not to the window's keys.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key) || key->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-    } else if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key)) {
-            Find(key->modifiers().testFlag(Qt::ShiftModifier));
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            Close();
-            return true;
-        }
-    }
-    return false;
+    if (watched == parentWidget() && event->type() == QEvent::Resize) Place();
+    return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace velmora

@@ -25,9 +25,12 @@ QString ReadPageScript(const QString& fileName, const char* what) {
 
 bool InstallPageScript(QWebEngineProfile* profile, const QString& name, const QString& source) {
     if (source.isEmpty()) return false;
+    // Each script's own copy: whichever runs first in a frame defines the helpers for all.
+    const QString prelude = ReadPageScript(QStringLiteral("prelude.js"), "Page script prelude");
+    if (prelude.isEmpty()) return false;
     QWebEngineScript script;
     script.setName(name);
-    script.setSourceCode(source);
+    script.setSourceCode(prelude + u'\n' + source);
     // Before the page's own scripts, so that its listeners come first.
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     // The isolated world: the page can neither see nor replace what the script uses.

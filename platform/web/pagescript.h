@@ -22,8 +22,9 @@ QString PageScriptPath(const QString& fileName);
 QString ReadPageScript(const QString& fileName, const char* what);
 
 // Adds source as the script name to every page and frame of profile, in ApplicationWorld, at
-// document creation (before the page's own scripts, so that its listeners come first). False,
-// and nothing added, for an empty source.
+// document creation (before the page's own scripts, so that its listeners come first), after
+// the helpers every page script uses (<DataDir>/js/prelude.js: velmoraCommon.deepActive, ...).
+// False, and nothing added, for an empty source or without the prelude.
 bool InstallPageScript(QWebEngineProfile* profile, const QString& name, const QString& source);
 
 }  // namespace velmora

@@ -1,9 +1,9 @@
 #pragma once
 
-// The message counter of every page: while a text field has focus, a badge at its lower right
-// corner says how many characters and SMS parts the text takes ("37 / 70 · 1 SMS",
-// "12 / 160 · 1 SMS (латиница)"). The counting and the badge are the page script
-// js/smscounter.js of the program's data folder; this installs it.
+// The message counter of every page: while a message field has focus, a badge beside it (where
+// it covers none of the page's controls) says how many characters and SMS parts the text takes
+// ("37 / 70 · 1 SMS", "12 / 160 · 1 SMS (латиница)"). The counting and the badge are the page
+// script js/smscounter.js of the program's data folder; this installs it.
 
 #include <QString>
 

@@ -128,6 +128,17 @@ MessageField Area(const char* name = "", const char* label = "") {
     return MessageField{true, u"", U(name), u"", U(label), u""};
 }
 
+// A field with one more attribute set: "autocomplete", "aria", "title", "context" or "masked".
+MessageField With(MessageField field, const char* what, const char* value = "") {
+    const std::string_view w = what;
+    if (w == "autocomplete") field.autocomplete = U(value);
+    if (w == "aria") field.aria_label = U(value);
+    if (w == "title") field.title = U(value);
+    if (w == "context") field.context = U(value);
+    if (w == "masked") field.masked = true;
+    return field;
+}
+
 class FieldRule : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldRule, DecidesWhetherTheTextIsKept) {
@@ -167,7 +178,37 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"RussianPasswordPlaceholder",
                   MessageField{true, u"", u"", u"", u"", U("Введите пароль")}, false},
         FieldCase{"CaptchaLabel", Input("text", "text", "", "Текст с картинки (капча)"), false},
-        FieldCase{"PinField", Input("text", "pin"), false}),
+        FieldCase{"PinField", Input("text", "pin"), false},
+        // The secrets a page's message-like field may hold, each in its own shape.
+        FieldCase{"OneTimeCodeInput", With(Input("text", "sms"), "autocomplete", "one-time-code"),
+                  false},
+        FieldCase{"OneTimeCodeTextarea", With(Area(), "autocomplete", "one-time-code"), false},
+        FieldCase{"CurrentPassword", With(Area(), "autocomplete", "current-password"), false},
+        FieldCase{"NewPasswordInSection",
+                  With(Input("text", "msg"), "autocomplete", "section-a new-password"), false},
+        FieldCase{"CardNumber", With(Area(), "autocomplete", "cc-number"), false},
+        FieldCase{"CardSecurityCode", With(Input("text", "msg"), "autocomplete", "CC-CSC"), false},
+        FieldCase{"UnderTheWordsCodeFromSms", With(Area(), "context", "Код из SMS"), false},
+        FieldCase{"SmsOtp", Input("text", "smsotp"), false},
+        FieldCase{"SmsPin", Input("text", "smspin"), false},
+        FieldCase{"MaskedInput", With(Input("text", "message"), "masked"), false},
+        FieldCase{"MaskedTextarea", With(Area(), "masked"), false},
+        FieldCase{"AriaPin", With(Area(), "aria", "ПИН"), false},
+        FieldCase{"AriaCvv", With(Input("text", "sms"), "aria", "CVV"), false},
+        FieldCase{"CardCvc", Input("text", "sms_cvc"), false},
+        FieldCase{"TitlePassword", With(Area(), "title", "Пароль"), false},
+        FieldCase{"PinCodeRussian", Input("text", "sms", "", "Пинкод карты"), false},
+        // Message fields stay kept, whatever they are beside.
+        FieldCase{"MessageWithOtherAutocomplete",
+                  With(Input("text", "message"), "autocomplete", "off"), true},
+        FieldCase{"SmsTextUnderItsCaption", With(Input("text", "sms_text"), "context", "Текст SMS"),
+                  true},
+        FieldCase{"TextareaUnderTextCaption", With(Area(), "context", "Текст сообщения"), true},
+        FieldCase{"TitleSaysMessage", With(Input("text", "f1"), "title", "Текст сообщения"), true},
+        FieldCase{"AriaSaysMessage", With(Input("text", "f1"), "aria", "Сообщение"), true},
+        FieldCase{"NotMaskedIsKept", With(Area("message"), "autocomplete", ""), true},
+        FieldCase{"ShippingIsNoPin", Input("text", "sms_shipping_note"), true},
+        FieldCase{"OpinionIsNoPin", Area("opinion"), true}),
     [](const ::testing::TestParamInfo<FieldCase>& i) { return std::string(i.param.name); });
 
 // --- Escapes --------------------------------------------------------------------------------

@@ -193,7 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ForeignTooLongFor11", 11, "", "", kUa, nullptr,
                   "Номер +380 50 123 4567 не помещается в поле: в нём не больше 11 знаков."},
         FieldCase{"TooShortField", 8, "", "", kRu, nullptr,
-                  "Номер +7 916 123-45-67 не помещается в поле: в нём не больше 8 знаков."}),
+                  "Номер +7 916 123-45-67 не помещается в поле: в нём не больше 8 знаков."},
+        // A mask that holds a number already is the mask all the same: a foreign number over
+        // it would read as another +7 number.
+        FieldCase{"NumberInMask", -1, "+7 (903) 111-22-33", "", kRu, "9161234567", nullptr},
+        FieldCase{"HalfFilledMask", 18, "8 (903) 1__-__-__", "", kRu, "9161234567", nullptr},
+        FieldCase{"ForeignOverNumberInMask", -1, "+7 (916) 123-45-67", "", kUa, nullptr,
+                  "Поле ждёт номер с кодом +7 (десять цифр после него), а у контакта номер "
+                  "+380 50 123 4567: в этом поле он стал бы другим номером."},
+        FieldCase{"ForeignOverDashedNumber", 16, "+7 916 123-45-67", "", kUk, nullptr,
+                  "Поле ждёт номер с кодом +7 (десять цифр после него), а у контакта номер "
+                  "+44 20 7946 0958: в этом поле он стал бы другим номером."},
+        FieldCase{"ForeignOverPlainNumber", -1, "+79161234567", "", kUk, "+442079460958", nullptr},
+        FieldCase{"LettersAreNoMask", -1, "+7 позвонить", "", kUk, "+442079460958", nullptr}),
     CaseName<FieldCase>);
 
 // The text goes after the mask's own prefix, which stays in the field; anything else replaces
@@ -211,6 +223,29 @@ TEST(FieldFormat, SaysWhereTheTextGoes) {
     EXPECT_EQ(prefix(-1, "", "+7 (999) 123-45-67"), "");
     EXPECT_EQ(prefix(-1, "89031112233", ""), "");
     EXPECT_EQ(Utf16ToUtf8(NumberForField({18, u"+7 (___)", u""}, kUk).after_prefix), "");
+    EXPECT_EQ(prefix(-1, "+7 (903) 111-22-33", ""), "+7");
+}
+
+// What the field holds once the number is in: another spelling of the number passes, any
+// other number is refused.
+TEST(FieldFormat, ReadsTheNumberBack) {
+    const auto check = [](const char* value, const char* e164) {
+        return Utf16ToUtf8(CheckFieldNumber(Utf8ToUtf16(value), e164));
+    };
+    for (const char* same : {"+7 (916) 123-45-67", "+79161234567", "89161234567", "9161234567",
+                             "8 916 123 45 67", " +7-916-123-45-67 "}) {
+        EXPECT_EQ(check(same, kRu), "") << same;
+    }
+    EXPECT_EQ(check("+442079460958", kUk), "");
+    EXPECT_EQ(check("12125550100", kUs), "");
+    EXPECT_EQ(check("+7 (442) 079-46-09", kUk),
+              "Страница изменила номер: в поле стало «+7 (442) 079-46-09», а у контакта номер "
+              "+44 20 7946 0958. Вставка отменена.");
+    EXPECT_NE(check("+7 (916) 123-45-6", kRu), "");
+    EXPECT_NE(check("916123456", kRu), "");
+    EXPECT_NE(check("2125550100", kUs), "");
+    EXPECT_NE(check("", kRu), "");
+    EXPECT_NE(check("+7 (916) 123-45-67 +7 (903) 111-22-33", kRu), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   PickerEntries("ива", 200) -> the entries whose text holds "ива", best first
 //   TextFor("+79161234567", {maxLength 10}) -> {text "9161234567", replaceValue}
 //   TextFor("+442079460958", {maxLength 10}) -> {refusal "Поле ждёт номер с кодом +7 …"}
+//   CheckInserted("+442079460958", "+7 (442) 079-46-09") -> "Страница изменила номер: …"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,8 @@ struct FillText {
     // value begins with it); false: it goes where the caret is, in place of the selection.
     bool replaceValue = false;
     QString afterPrefix;
+    // At the caret: a blank goes before text when the text before the caret ends in none.
+    bool separate = false;
 
     bool Ok() const { return refusal.isEmpty(); }
 };
@@ -52,7 +55,15 @@ public:
     virtual Found PickerEntries(const QString& typed, qsizetype limit) = 0;
     // What goes into field for the entry key.
     virtual FillText TextFor(const QString& key, const PageField& field) = 0;
-    // The text of key went into a field.
+    // The field holds value after the text of key went in (the page's own handlers may have
+    // rewritten it): why that is not what key stands for, in Russian, and the insertion is
+    // undone; empty when it is.
+    virtual QString CheckInserted(const QString& key, const QString& value) {
+        static_cast<void>(key);
+        static_cast<void>(value);
+        return {};
+    }
+    // The text of key went into a field (CheckInserted follows).
     virtual void Inserted(const QString& key) { static_cast<void>(key); }
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/web/fields/fieldfiller.h"
+#include "platform/web/overlaykeys.h"
 
 namespace velmora {
 
@@ -19,10 +20,6 @@ namespace {
 constexpr int kWidth = 380;
 constexpr int kVisibleRows = 10;
 constexpr int kKeyRole = Qt::UserRole + 1;
-
-bool IsEnter(const QKeyEvent* key) {
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 bool IsListKey(int key) {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
@@ -79,6 +76,9 @@ FieldPicker::FieldPicker(QWebEngineView* view, QWidget* parent) : QFrame(parent)
     connect(view_, &QWebEngineView::urlChanged, this, [this] {
         if (isVisible()) Close();
     });
+    new OverlayKeys(
+        edit_, [this](Qt::KeyboardModifiers) { Choose(std::max(0, list_->currentRow())); },
+        [this] { Close(); });
     edit_->installEventFilter(this);
     parent->installEventFilter(this);
     hide();
@@ -138,8 +138,8 @@ void FieldPicker::Refresh() {
         item->setData(kKeyRole, entry.key);
         item->setToolTip(entry.caption);
     }
-    // Nothing is chosen until the user says so: Enter then takes the first entry.
-    list_->setCurrentRow(-1);
+    // What Enter takes shows before the user moves: the first entry.
+    list_->setCurrentRow(list_->count() > 0 ? 0 : -1);
     const bool cut = found.total > found.entries.size();
     more_->setText(cut ? QStringLiteral("Показаны первые %1 из %2: уточните поиск.")
                              .arg(found.entries.size())
@@ -179,30 +179,11 @@ bool FieldPicker::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched != edit_) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Enter and Esc belong to the picker while it has the focus, not to the window's keys.
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key) || key->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-    } else if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key)) {
-            Choose(std::max(0, list_->currentRow()));
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            Close();
-            return true;
-        }
         if (IsListKey(key->key())) {
-            // The list moves while the text keeps the focus; the first Down chooses the first.
-            if (list_->count() > 0 && list_->currentRow() < 0 && key->key() == Qt::Key_Down) {
-                list_->setCurrentRow(0);
-            } else {
-                QApplication::sendEvent(list_, event);
-            }
+            // The list moves while the text keeps the focus.
+            QApplication::sendEvent(list_, event);
             return true;
         }
     }

@@ -2,8 +2,8 @@
 
 // FieldPicker: the small chooser that lies over the web view for the focused field of its
 // page: a text to filter by (as one types), the entries a FieldFiller gives for it, and a line
-// for a notice (why the field refused the last choice). Up and Down choose an entry; Enter
-// takes the chosen one, or the first when none is chosen; a click takes the entry clicked;
+// for a notice (why the field refused the last choice). The entry Enter takes is highlighted,
+// the first one to begin with; Up and Down choose another; a click takes the entry clicked;
 // Esc closes the picker and gives the focus back to the view. A click elsewhere closes it too.
 //
 //   picker.Open(&contacts, fieldRect);   // focus in its text, the entries for ""

@@ -17,6 +17,12 @@ PageField PageField::FromVariant(const QVariant& value) {
     field.label = map.value(QStringLiteral("label")).toString();
     field.placeholder = map.value(QStringLiteral("placeholder")).toString();
     field.value = map.value(QStringLiteral("value")).toString();
+    field.autocomplete = map.value(QStringLiteral("autocomplete")).toString();
+    field.ariaLabel = map.value(QStringLiteral("ariaLabel")).toString();
+    field.title = map.value(QStringLiteral("title")).toString();
+    field.context = map.value(QStringLiteral("context")).toString();
+    field.masked = map.value(QStringLiteral("masked")).toBool();
+    field.byUser = map.value(QStringLiteral("byUser")).toBool();
     bool ok = false;
     const int max = map.value(QStringLiteral("maxLength")).toInt(&ok);
     field.maxLength = ok && max >= 0 ? max : -1;

@@ -23,6 +23,16 @@ struct PageField {
     QString id;
     QString label;  // the text of its <label>, or its aria-label
     QString placeholder;
+    QString autocomplete;  // the attribute as written
+    QString ariaLabel;
+    QString title;
+    // The nearest words before it on the page when no other field comes between (a caption
+    // that is no <label>), at most 80 characters.
+    QString context;
+    bool masked = false;  // the page shows it as a password (-webkit-text-security)
+    // In a report of typing: every change of its text came from the user's keys, pastes and
+    // drops (or the program's insertion); false once the page has put text in itself.
+    bool byUser = false;
     QString value;       // the text it holds (the focused field's, when the program asks)
     int maxLength = -1;  // -1: none
     bool multiLine = false;

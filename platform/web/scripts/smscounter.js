@@ -1,6 +1,9 @@
-// Velmora's message counter: while a text field of the page has focus, a badge at the field's
-// lower right corner tells how the text would go out as SMS ("37 / 70 · 1 SMS",
-// "12 / 160 · 1 SMS (латиница)").
+// Velmora's message counter: while a message field of the page has focus (a text area, a text
+// field named or labelled as a message or with a maxlength of 70 or more; never a code,
+// captcha or password field), a badge beside the field's edge, where it covers none of the
+// page's controls and texts, tells how the text would go out as SMS ("37 / 70 · 1 SMS",
+// "12 / 160 · 1 SMS (латиница)"; on an empty field only the limit, "до 160 знаков, кириллицей
+// до 70").
 //
 // The program injects this file into the engine's isolated world (ApplicationWorld) of every
 // frame. That world has its own globals and prototypes, so a page that replaces
@@ -94,19 +97,47 @@
         return {units, capacity: parts * kPartUcs2, parts, sevenBit};
     }
 
-    function badgeText(c) {
+    // An empty field has no count yet, only the room there is.
+    const kEmptyText = `до ${kSingle7} знаков, кириллицей до ${kSingleUcs2}`;
+
+    function badgeText(c, empty) {
+        if (empty) return kEmptyText;
         return `${c.units} / ${c.capacity} · ${c.parts} SMS` + (c.sevenBit ? ' (латиница)' : '');
     }
 
     const kTextInputTypes = new Set(['text', 'search']);
 
-    // By name rather than instanceof: an element of a same-origin frame has its own
-    // constructors.
-    const isTextArea = (el) => !!el && el.localName === 'textarea';
-    const isInput = (el) => !!el && el.localName === 'input';
+    const {isTextArea, isInput, deepActive, asProgram} = globalThis.velmoraCommon;
 
+    // The words of an attribute, lower case: "smsText" -> ["sms", "text"].
+    const wordsOf = (text) => (text || '').replace(/([a-zа-яё])([A-ZА-ЯЁ])/g, '$1 $2')
+        .toLowerCase().split(/[^a-zа-яё0-9]+/).filter((w) => w);
+    const kNotCodes = new Set(['unicode', 'encode', 'decode', 'transcode']);
+    const saysSecret = (w) => w.startsWith('pass') || w.includes('captcha') ||
+        w.startsWith('капч') || w.startsWith('парол') || w.endsWith('otp') || w.endsWith('pin') ||
+        w.endsWith('пин') || w.includes('cvv') || w.includes('cvc') ||
+        (w.endsWith('code') && !kNotCodes.has(w)) || (w.startsWith('код') && !w.startsWith('кодир'));
+    const saysMessage = (w) => w.includes('message') || w.includes('msg') || w.includes('sms') ||
+        ((w.includes('text') || w.includes('txt')) && w !== 'context' && w !== 'pretext') ||
+        w.startsWith('сообщени') || w.startsWith('текст') || w.startsWith('смс');
+
+    function namesOf(el) {
+        const names = ['name', 'id', 'placeholder', 'aria-label', 'title']
+            .map((a) => el.getAttribute(a) || '');
+        if (el.labels) for (const l of el.labels) names.push(l.textContent);
+        return names;
+    }
+
+    // A message field: a text area, or a text field named or labelled as a message, or with a
+    // maxlength of 70 or more; never a code, captcha or password field, whatever it is.
     function isCounted(el) {
-        return isTextArea(el) || (isInput(el) && kTextInputTypes.has(el.type));
+        if (!isTextArea(el) && !(isInput(el) && kTextInputTypes.has(el.type))) return false;
+        if ((el.getAttribute('autocomplete') || '').toLowerCase().includes('one-time-code')) {
+            return false;
+        }
+        const words = namesOf(el).flatMap(wordsOf);
+        if (words.some(saysSecret)) return false;
+        return isTextArea(el) || el.maxLength >= kSingleUcs2 || words.some(saysMessage);
     }
 
     // The text as the page would send it.
@@ -115,31 +146,6 @@
         return isTextArea(el) ? v.replace(/\r\n|\r|\n/g, '\r\n') : v;
     }
 
-    // The focused element, looking into open shadow roots and, with intoFrames, into
-    // same-origin frames (each frame counts its own fields: it has its own copy of this
-    // script).
-    function deepActive(doc, intoFrames) {
-        let el = doc.activeElement;
-        for (;;) {
-            if (el && el.shadowRoot && el.shadowRoot.activeElement) {
-                el = el.shadowRoot.activeElement;
-                continue;
-            }
-            if (intoFrames && el && (el.localName === 'iframe' || el.localName === 'frame')) {
-                let inner = null;
-                try {
-                    inner = el.contentDocument;
-                } catch (e) {
-                    inner = null;
-                }
-                if (inner && inner.activeElement) {
-                    el = inner.activeElement;
-                    continue;
-                }
-            }
-            return el;
-        }
-    }
 
     // --- The badge ---------------------------------------------------------------------------
 
@@ -217,25 +223,74 @@
             hide();
             return;
         }
-        label.textContent = badgeText(count(outgoingText(field)));
+        const text = outgoingText(field);
+        label.textContent = badgeText(count(text), text.length === 0);
         if (!host.isConnected) document.documentElement.append(host);
         // Measuring now would force a layout of the page on every keystroke; the next frame
         // lays it out anyway.
         queuePlace();
     }
 
-    // Just below the field's lower right corner; above it, or inside the corner, where the
-    // viewport ends.
+    // Whether a box at left, top of w x h would cover something of the page's own: a control
+    // or a text. The containers around (a form, a table cell) cover nothing by themselves.
+    const kControls = new Set(['input', 'textarea', 'select', 'button', 'a', 'label', 'img',
+                               'svg', 'video', 'iframe', 'summary', 'option', 'canvas']);
+    const textRange = document.createRange();
+    function covers(left, top, w, h) {
+        const right = left + w;
+        const bottom = top + h;
+        const points = [[left + 1, top + 1], [right - 1, top + 1], [left + 1, bottom - 1],
+                        [right - 1, bottom - 1], [left + w / 2, top + h / 2],
+                        [left + w / 2, top + 1], [left + w / 2, bottom - 1]];
+        const seen = new Set();
+        for (const [x, y] of points) {
+            for (const el of document.elementsFromPoint(x, y)) {
+                if (el === host || seen.has(el)) continue;
+                seen.add(el);
+                if (kControls.has(el.localName) || el === field ||
+                    el.getAttribute('role') || el.isContentEditable && el !== document.body) {
+                    return true;
+                }
+                for (const node of el.childNodes) {
+                    if (node.nodeType !== Node.TEXT_NODE || !node.textContent.trim()) continue;
+                    textRange.selectNodeContents(node);
+                    for (const r of textRange.getClientRects()) {
+                        if (r.left < right && r.right > left && r.top < bottom && r.bottom > top) {
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    // Beside the field's edge where it covers nothing of the page's: below its lower right
+    // corner, else above its upper right corner, else beside its right edge, else beside its
+    // left edge; inside the lower right corner when none of those is free.
     function place() {
         if (!field) return;
         const r = field.getBoundingClientRect();
         const w = label.offsetWidth;
         const h = label.offsetHeight;
+        const viewW = document.documentElement.clientWidth || window.innerWidth;
         const viewH = document.documentElement.clientHeight || window.innerHeight;
-        let top = r.bottom + 2;
-        if (top + h > viewH) top = r.top - h - 2;
-        if (top < 0) top = r.bottom - h - 2;
-        const left = Math.max(0, r.right - w);
+        const gap = 2;
+        const candidates = [
+            [Math.max(0, r.right - w), r.bottom + gap],
+            [Math.max(0, r.right - w), r.top - h - gap],
+            [r.right + gap, Math.max(0, r.bottom - h)],
+            [r.left - w - gap, Math.max(0, r.bottom - h)],
+        ];
+        let left = Math.max(0, r.right - w - gap);
+        let top = Math.max(0, r.bottom - h - gap);
+        for (const [x, y] of candidates) {
+            if (x < 0 || y < 0 || x + w > viewW || y + h > viewH) continue;
+            if (covers(x, y, w, h)) continue;
+            left = x;
+            top = y;
+            break;
+        }
         // A transformed ancestor moves even a fixed box: measure where the host really is.
         const origin = host.getBoundingClientRect();
         label.style.setProperty('left', `${left - origin.left}px`, 'important');
@@ -349,11 +404,12 @@
                 return 'too-long';
             }
             el.setSelectionRange(p.start, p.end);
-            doc.execCommand('insertText', false, replacement);
+            // The user's own choice: the text stays the user's typing.
+            asProgram(el, () => doc.execCommand('insertText', false, replacement));
             return el.value === p.value ? 'refused' : 'changed';
         }
         if (el.textContent !== p.value) return 'moved';
-        doc.execCommand('insertText', false, replacement);
+        asProgram(el, () => doc.execCommand('insertText', false, replacement));
         return el.textContent === p.value ? 'refused' : 'changed';
     }
 
