@@ -196,6 +196,142 @@ inline std::string GenerateTable(int32_t rows, uint32_t seed = 1) {
     return out;
 }
 
+namespace datagen_detail {
+
+inline const std::vector<std::string>& YoWords() {
+    static const std::vector<std::string> words = [] {
+        const char* const utf8[] = {
+            "ёлка",  "жёлтый", "платёж",  "счёт", "всё",  "её",     "ещё",
+            "Алёна", "Фёдор",  "зелёный", "Ёж",   "учёт", "чёрный", "лёд",
+        };
+        std::vector<std::string> out;
+        for (const char* w : utf8) out.push_back(Utf8CyrillicToCp1251(w));
+        return out;
+    }();
+    return words;
+}
+
+// A Russian word without ё, in any of three casings.
+inline std::string RussianWord(Random& rnd) {
+    const auto& w = CyrillicWords();
+    std::string s;
+    do {
+        s = w[rnd.Below(static_cast<uint32_t>(w.size()))];
+    } while (s.find('\xB8') != std::string::npos);
+    const uint32_t casing = rnd.Below(4);
+    if (casing == 0) return UpperCp1251(s);
+    if (casing == 1) return UpperCp1251(s.substr(0, 1)) + s.substr(1);
+    return s;
+}
+
+inline std::string LatinWord(Random& rnd) {
+    const auto& w = LatinWords();
+    return w[rnd.Below(static_cast<uint32_t>(w.size()))];
+}
+
+// Numbers as users type them: integers, decimals, signs and exponents ("-6E+23", "1.5e-7").
+inline std::string RealNumber(Random& rnd) {
+    std::string s = rnd.Below(3) == 0 ? "-" : "";
+    switch (rnd.Below(4)) {
+        case 0:
+            return s + std::to_string(rnd.Below(1000000));
+        case 1:
+            return s + std::to_string(rnd.Below(10000)) + "." + std::to_string(rnd.Below(100));
+        case 2:
+            return s + std::to_string(1 + rnd.Below(9)) + "E" + (rnd.Below(2) == 0 ? "+" : "-") +
+                   std::to_string(rnd.Below(30));
+        default:
+            return s + std::to_string(rnd.Below(10)) + "." + std::to_string(rnd.Below(1000)) + "e" +
+                   (rnd.Below(2) == 0 ? "+" : "-") + std::to_string(rnd.Below(300));
+    }
+}
+
+inline std::string RealAddress(Random& rnd) {
+    const auto& h = Hosts();
+    std::string s = rnd.Below(2) == 0 ? "http://" : "https://";
+    if (rnd.Below(2) == 0) s += "www.";
+    s += h[rnd.Below(static_cast<uint32_t>(h.size()))];
+    static const char* const kPaths[] = {"/", "/sms", "/sms/send.php", "/web/login", "/cgi-bin/a"};
+    s += kPaths[rnd.Below(5)];
+    switch (rnd.Below(3)) {
+        case 0:
+            break;
+        case 1:
+            s += "?lang=ru";
+            break;
+        default:
+            s += "?to=" + std::to_string(79000000 + rnd.Below(999999)) +
+                 "&id=" + std::to_string(rnd.Below(1000));
+    }
+    return s;
+}
+
+}  // namespace datagen_detail
+
+// A table that looks like users' tables: rows lines of three "|"-separated cells ending in
+// CR LF, about 45 bytes a row, the same bytes for the same (rows, seed) on every machine.
+// Column 0 mixes Russian words (about 11% of the rows hold a word with ё), web addresses with
+// their ":/.?=&", numbers such as "-6E+23" and Latin words; column 1 a name of two to four
+// words or empty; column 2 a number, sometimes a word or empty. yo false makes every ё an е (and Ё
+// an Е), leaving all else as it is.
+inline std::string GenerateRealTable(int32_t rows, uint32_t seed = 1, bool yo = true) {
+    using namespace datagen_detail;
+    Random rnd(seed);
+    std::string out;
+    if (rows > 0) out.reserve(static_cast<size_t>(rows) * 48);
+    for (int32_t r = 0; r < rows; ++r) {
+        const size_t row_start = out.size();
+        const uint32_t kind = rnd.Below(100);
+        if (kind < 11) {
+            // A Russian phrase with a ё word somewhere in it.
+            const auto& yo_words = YoWords();
+            const uint32_t words = 2 + rnd.Below(3);
+            const uint32_t at = rnd.Below(words);
+            for (uint32_t w = 0; w < words; ++w) {
+                if (w > 0) out += ' ';
+                out += w == at ? yo_words[rnd.Below(static_cast<uint32_t>(yo_words.size()))]
+                               : RussianWord(rnd);
+            }
+        } else if (kind < 50) {
+            for (uint32_t w = 2 + rnd.Below(3); w > 0; --w) {
+                out += RussianWord(rnd);
+                if (w > 1) out += ' ';
+            }
+        } else if (kind < 72) {
+            out += RealAddress(rnd);
+        } else if (kind < 86) {
+            out += RealNumber(rnd);
+        } else {
+            for (uint32_t w = 1 + rnd.Below(2); w > 0; --w) {
+                out += LatinWord(rnd);
+                if (w > 1) out += ' ';
+            }
+        }
+        out += '|';
+        if (rnd.Below(5) != 0) {
+            for (uint32_t w = 2 + rnd.Below(3); w > 0; --w) {
+                out += rnd.Below(3) != 0 ? RussianWord(rnd) : LatinWord(rnd);
+                if (w > 1) out += ' ';
+            }
+        }
+        out += '|';
+        const uint32_t last = rnd.Below(10);
+        if (last < 7) {
+            out += RealNumber(rnd);
+        } else if (last < 9) {
+            out += RussianWord(rnd);
+        }
+        out += "\r\n";
+        if (!yo) {
+            for (size_t i = row_start; i < out.size(); ++i) {
+                if (out[i] == '\xB8') out[i] = '\xE5';
+                if (out[i] == '\xA8') out[i] = '\xC5';
+            }
+        }
+    }
+    return out;
+}
+
 // The same text converted from Windows-1251 to UTF-8 (for tools such as GNU sort).
 inline std::string Cp1251ToUtf8(std::string_view cp1251) {
     static const uint16_t kHigh[128] = {

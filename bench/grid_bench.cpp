@@ -11,21 +11,23 @@
 // table.
 //
 // SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
-// grid's. Destroy times the destruction of a loaded grid (judged against Load), WideSparseLoad
-// loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak heap per byte of
-// file).
+// grid's. The Real benchmarks run on GenerateRealTable's rows, which look like users' tables:
+// RealLoad beside RealFloorLoad, RealSave beside RealRawSave, and RealSortPeak under each key
+// type (on the operator table too). Destroy times the destruction of a loaded grid (judged against
+// Load), WideSparseLoad loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak
+// heap per byte of file).
 //
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
 //
 // VELMORA_BENCH_HUGE=1 adds the large tables, which a normal run leaves out (minutes, and a few
 // GB of memory): FreshLoad, FreshFloorLoad, FreshSave and FreshPlainSave of 10^6 and 10^7 rows
-// (450 MB), each run in a process of its own started from this program and timed there (what
-// the heap and the kernel hold already decides much of a large load's time), and Destroy of
-// 10^7 rows. thp:0 runs the process with transparent huge pages disabled (PR_SET_THP_DISABLE),
-// thp:1 as the system sets them. VELMORA_BENCH_FRAGMENT_MB=n first has a helper process take n
-// MB in huge pages and give back 15 of every 16 small pages of each, holding the rest until the
-// run ends: free memory then lies in small pieces, as on a machine that has been in use, and a
-// huge page costs compaction.
+// (450 MB) and the Real benchmarks of 10^7 rows, each Fresh run in a process of its own started
+// from this program and timed there (what the heap and the kernel hold already decides much of a
+// large load's time), and Destroy of 10^7 rows. thp:0 runs the process with transparent huge pages
+// disabled (PR_SET_THP_DISABLE), thp:1 as the system sets them. VELMORA_BENCH_FRAGMENT_MB=n first
+// has a helper process take n MB in huge pages and give back 15 of every 16 small pages of each,
+// holding the rest until the run ends: free memory then lies in small pieces, as on a machine that
+// has been in use, and a huge page costs compaction.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -236,13 +238,19 @@ struct Data {
     int64_t cells = 0;
 };
 
-const Data& DataFor(int32_t rows) {
-    static std::map<int32_t, std::unique_ptr<Data>> cache;
-    auto& slot = cache[rows];
+// kOperator: GenerateTable's operator-like rows; kReal: GenerateRealTable's, which look like
+// users' tables; kRealNoYo: the same with every ё made е.
+enum class Table { kOperator, kReal, kRealNoYo };
+
+const Data& DataFor(int32_t rows, Table table = Table::kOperator) {
+    static std::map<std::pair<int32_t, Table>, std::unique_ptr<Data>> cache;
+    auto& slot = cache[{rows, table}];
     if (!slot) {
+        static const char* const kNames[] = {"table-", "real-", "real-noyo-"};
         slot = std::make_unique<Data>();
-        slot->bytes = GenerateTable(rows);
-        slot->file = BenchDir() / ("table-" + std::to_string(rows) + ".fdf");
+        slot->bytes = table == Table::kOperator ? GenerateTable(rows)
+                                                : GenerateRealTable(rows, 1, table == Table::kReal);
+        slot->file = BenchDir() / (kNames[static_cast<int>(table)] + std::to_string(rows) + ".fdf");
         slot->cells = int64_t{rows} * 3;
         WriteFile(slot->file, slot->bytes);
     }
@@ -530,6 +538,98 @@ void BM_InsertRows(benchmark::State& state) {
     for (auto _ : state) g.InsertRows(1, 1);
 }
 
+// --- The table that looks like users' tables ----------------------------------------------
+
+// GenerateRealTable's rows: Load beside FloorLoad, Save beside RawSave (the durable floor: the
+// same bytes written at once and fsynced), in the same run.
+void BM_RealLoad(benchmark::State& state) {
+    TimeLoads(state, DataFor(static_cast<int32_t>(state.range(0)), Table::kReal));
+}
+
+void BM_RealFloorLoad(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
+    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(FloorLoad(d.file).cells.size()); });
+    for (auto _ : state) {
+        auto t = std::make_unique<FloorTable>(FloorLoad(d.file));
+        benchmark::DoNotOptimize(t->cells.size());
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+        ResetHeap(state);
+    }
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+void BM_RealSave(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
+    auto g = std::make_unique<TmStrGrid>();
+    g->LoadFromFile(d.file, "|");
+    const fs::path out = BenchDir() / "out-real-grid.fdf";
+    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(g->SaveToFile(out, "|")); });
+    if (ReadFileSize(out) != static_cast<int64_t>(d.bytes.size()))
+        state.SkipWithError("SaveToFile wrote another size than the generated file");
+    for (auto _ : state)
+        if (!g->SaveToFile(out, "|")) state.SkipWithError("SaveToFile failed");
+    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+// The durable floor writes a new file each time, as a save does (its temporary), rather than
+// truncating the last one, whose blocks the file system would first have to give back.
+void BM_RealRawSave(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
+    const fs::path out = BenchDir() / "out-real-raw.fdf";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::unlink(out.c_str());
+        state.ResumeTiming();
+        RawSave(d.bytes, out);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
+}
+
+// SortCompleteRows on a freshly loaded grid, as BM_SortPeak, under each key type: soString and
+// soStringCaseSensitive on column 0, soNumeric on the column of numbers (2 of the real table, 1
+// of the operator table). Arguments: key type, rows, table (0 GenerateRealTable's, 1 the same
+// with every ё made е, 2 GenerateTable's).
+void BM_RealSortPeak(benchmark::State& state) {
+    SetCollationLocale("ru_RU");
+    const auto type = static_cast<TMSortType>(state.range(0));
+    static constexpr Table kTables[] = {Table::kReal, Table::kRealNoYo, Table::kOperator};
+    const Table table = kTables[state.range(2)];
+    const Data& d = DataFor(static_cast<int32_t>(state.range(1)), table);
+    const int32_t col = type != soNumeric ? 0 : table == Table::kOperator ? 1 : 2;
+    const auto load = [&] {
+        auto g = std::make_unique<TmStrGrid>();
+        g->LoadFromFile(d.file, "|");
+        g->SetUseFixed(hfYes);
+        g->SetKeyType(type);
+        return g;
+    };
+    {
+        malloc_trim(0);
+        g_heap_now.store(0);
+        g_counting.store(true);
+        auto g = load();
+        g_counting.store(false);
+        const int64_t grid_heap = g_heap_now.load();
+        const int64_t sort_peak = PeakOf([&] { g->SortCompleteRows(col); });
+        state.counters["grid_MB"] = static_cast<double>(grid_heap) / 1e6;
+        state.counters["sort_peak_MB"] = static_cast<double>(sort_peak) / 1e6;
+        state.counters["vs_grid"] =
+            static_cast<double>(grid_heap + sort_peak) / static_cast<double>(grid_heap);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = load();
+        state.ResumeTiming();
+        g->SortCompleteRows(col);
+        state.PauseTiming();
+        g.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+}
+
 // --- Runs in a process of their own --------------------------------------------------------
 
 extern "C" char** environ;
@@ -701,6 +801,16 @@ BENCHMARK(BM_WideSparseLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeak)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#define VELMORA_REAL_SIZES Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RealLoad)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealFloorLoad)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealSave)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealRawSave)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealSortPeak)
+    ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {100000, 1000000}, {0, 2}})
+    ->Args({soString, 1000000, 1})
+    ->ArgNames({"type", "rows", "table"})
+    ->Unit(benchmark::kMillisecond);
 
 // The large-table runs, on demand only.
 void RegisterHuge() {
@@ -723,6 +833,15 @@ void RegisterHuge() {
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Destroy", BM_Destroy)
         ->Arg(kHuge)
+        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, fn] :
+         {std::pair{"BM_RealLoad", &BM_RealLoad}, std::pair{"BM_RealFloorLoad", &BM_RealFloorLoad},
+          std::pair{"BM_RealSave", &BM_RealSave}, std::pair{"BM_RealRawSave", &BM_RealRawSave}})
+        benchmark::RegisterBenchmark(name, fn)->Arg(kHuge)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RealSortPeak", BM_RealSortPeak)
+        ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {kHuge}, {0}})
+        ->ArgNames({"type", "rows", "table"})
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     if (const char* mb = std::getenv("VELMORA_BENCH_FRAGMENT_MB"))
         StartFragmenter(static_cast<size_t>(std::strtoull(mb, nullptr, 10)));

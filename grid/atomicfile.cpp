@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
@@ -387,24 +388,67 @@ bool AtomicFileWriter::Open() {
     return true;
 }
 
-bool AtomicFileWriter::WriteAll(const char* data, size_t size) {
+int AtomicFileWriter::WriteRaw(const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("write", temp_.empty() ? Folder() : temp_, errno);
-            return false;
+            return errno;
         }
-        if (n == 0) {  // no progress and no reason: treat as a full device
-            Fail("write", temp_.empty() ? Folder() : temp_, ENOSPC);
-            return false;
-        }
+        if (n == 0) return ENOSPC;  // no progress and no reason: treat as a full device
         data += n;
         size -= static_cast<size_t>(n);
         written_ += static_cast<uint64_t>(n);
     }
     if (written_ - writing_ >= kStreamChunk) Stream();
+    return 0;
+}
+
+bool AtomicFileWriter::WriteAll(const char* data, size_t size) {
+    WaitWriter();
+    if (error_) return false;
+    if (const int err = WriteRaw(data, size); err != 0) {
+        Fail("write", temp_.empty() ? Folder() : temp_, err);
+        return false;
+    }
     return true;
+}
+
+void AtomicFileWriter::WaitWriter() {
+    if (!writer_.joinable()) return;
+    int err = 0;
+    {
+        std::unique_lock lock(writer_mutex_);
+        writer_cv_.wait(lock, [this] { return !writer_busy_; });
+        err = std::exchange(writer_errno_, 0);
+    }
+    if (err != 0) Fail("write", temp_.empty() ? Folder() : temp_, err);
+}
+
+void AtomicFileWriter::StopWriter() {
+    if (!writer_.joinable()) return;
+    WaitWriter();
+    {
+        std::lock_guard lock(writer_mutex_);
+        writer_stop_ = true;
+    }
+    writer_cv_.notify_all();
+    writer_.join();
+    writer_stop_ = false;
+}
+
+void AtomicFileWriter::RunWriter() {
+    std::unique_lock lock(writer_mutex_);
+    for (;;) {
+        writer_cv_.wait(lock, [this] { return writer_busy_ || writer_stop_; });
+        if (!writer_busy_) return;
+        lock.unlock();
+        const int err = WriteRaw(in_flight_.get(), in_flight_size_);
+        lock.lock();
+        writer_errno_ = err;
+        writer_busy_ = false;
+        writer_cv_.notify_all();
+    }
 }
 
 // A large file goes to the disk while it is written instead of all at the commit: the last
@@ -430,8 +474,44 @@ void AtomicFileWriter::Stream() {
     writing_ = written_;
 }
 
-void AtomicFileWriter::FlushBuffer() {
+void AtomicFileWriter::FlushBuffer(bool background) {
     if (used_ == 0) return;
+    // The first full buffer is written here: a file that fits in two never starts a thread.
+    if (background && fd_ >= 0 && !error_ && ++full_buffers_ >= 2) {
+        WaitWriter();
+        if (error_) {
+            used_ = 0;
+            return;
+        }
+        try {
+            if (!in_flight_) in_flight_ = std::make_unique_for_overwrite<char[]>(capacity_);
+            if (!writer_.joinable()) {
+                // The writer takes no signal: the program's handlers run on its own threads.
+                sigset_t all;
+                sigset_t old;
+                sigfillset(&all);
+                pthread_sigmask(SIG_SETMASK, &all, &old);
+                try {
+                    writer_ = std::thread([this] { RunWriter(); });
+                } catch (...) {
+                    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+                    throw;
+                }
+                pthread_sigmask(SIG_SETMASK, &old, nullptr);
+            }
+            std::swap(buffer_, in_flight_);
+            in_flight_size_ = used_;
+            used_ = 0;
+            {
+                std::lock_guard lock(writer_mutex_);
+                writer_busy_ = true;
+            }
+            writer_cv_.notify_all();
+            return;
+        } catch (const std::exception&) {
+            // No memory or no thread: the buffer is written here instead.
+        }
+    }
     if (fd_ >= 0 && !error_) WriteAll(buffer_.get(), used_);
     used_ = 0;
 }
@@ -458,7 +538,8 @@ bool AtomicFileWriter::Commit() {
         if (!error_) Fail("commit", target_, EBADF);
         return false;
     }
-    FlushBuffer();
+    FlushBuffer(false);
+    StopWriter();
     if (!error_ && ::fsync(fd_) != 0) Fail("sync", temp_.empty() ? Folder() : temp_, errno);
     if (!error_ && temp_name_.empty()) NameTemporary();
     const int fd = std::exchange(fd_, -1);
@@ -492,6 +573,7 @@ bool AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Discard() {
+    StopWriter();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

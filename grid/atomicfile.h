@@ -42,14 +42,17 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace velmora {
 
@@ -104,6 +107,18 @@ public:
         if (used_ == capacity_) FlushBuffer();
         if (used_ < capacity_) buffer_[used_++] = byte;
     }
+    // Room for n bytes in the buffer, for a caller that writes them in place and then calls
+    // Advance with how many it wrote (at most n); nullptr after a failure or when n is more
+    // than the buffer holds (Append then).
+    char* Reserve(size_t n) {
+        if (n > capacity_ - used_) {
+            if (n > capacity_) return nullptr;
+            FlushBuffer();
+            if (fd_ < 0 || error_) return nullptr;
+        }
+        return buffer_.get() + used_;
+    }
+    void Advance(size_t n) { used_ += n; }
 
     // Writes what is buffered, fsyncs and closes the temporary and renames it over the target,
     // then syncs the folder. Returns true when the target now holds every appended byte; on
@@ -128,8 +143,18 @@ private:
     static constexpr uint64_t kStreamChunk = uint64_t{16} << 20;
 
     void AppendLarge(std::string_view bytes);
-    void FlushBuffer();
+    // Writes what is buffered. background: a full buffer of a large file goes to the writer
+    // thread, which writes it while the next one fills; its failure is reported at the next
+    // flush or the commit.
+    void FlushBuffer(bool background = true);
     bool WriteAll(const char* data, size_t size);
+    // Writes every byte or returns the errno that stopped it (0 on success); Fail is the
+    // caller's, on its own thread.
+    int WriteRaw(const char* data, size_t size);
+    // Waits until the writer thread has written what it was given, and takes its failure.
+    void WaitWriter();
+    void StopWriter();
+    void RunWriter();
     void Stream();
     void Fail(const char* step, const std::filesystem::path& path, int err);
     bool ResolveTarget();
@@ -159,6 +184,18 @@ private:
     uint64_t dropped_ = 0;  // bytes before this are on the disk and out of the page cache
     int fd_ = -1;
     bool committed_ = false;
+    // The writer thread, started by the second full buffer of a file. Between WaitWriter and
+    // the next hand-over only this thread touches the file and the counts above; while a
+    // buffer is handed over, only the writer does, and it reports through writer_errno_.
+    std::thread writer_;
+    std::mutex writer_mutex_;
+    std::condition_variable writer_cv_;
+    std::unique_ptr<char[]> in_flight_;  // the buffer the writer thread writes
+    size_t in_flight_size_ = 0;
+    bool writer_busy_ = false;
+    bool writer_stop_ = false;
+    int writer_errno_ = 0;
+    int full_buffers_ = 0;
     std::error_code error_;
     std::string error_text_;
 };

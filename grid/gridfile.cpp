@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +237,41 @@ void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count
     for (; count > 0; --count) out.Append(sep);
 }
 
+// Appends a row that stores no cell past the dense part as its line (its cols cells split by
+// sep, then CR LF), its texts copied 16 bytes at a time (a cell's text has that many readable
+// bytes); false, with nothing appended, when the row has far cells or its line is too long
+// for the buffer.
+bool AppendDenseRow(AtomicFileWriter& out, internal::CellStore::RowView row, int32_t cols,
+                    char sep) {
+    size_t n = 0;
+    const internal::Cell* cells = row.OnlyDense(n);
+    if (cells == nullptr && n == 0 && !row.Empty()) return false;
+    n = std::min(n, static_cast<size_t>(cols));
+    // Each text takes at least 16 bytes of room, each cell a separator, the line its end.
+    size_t room = static_cast<size_t>(cols) + 2;
+    for (size_t c = 0; c < n; ++c) room += std::max<size_t>(cells[c].view().size(), 16);
+    char* const start = out.Reserve(room);
+    if (start == nullptr) return false;
+    char* at = start;
+    for (size_t c = 0; c < n; ++c) {
+        const std::string_view text = cells[c].view();
+        if (text.size() <= 16) {
+            if (!text.empty()) std::memcpy(at, text.data(), 16);
+        } else {
+            std::memcpy(at, text.data(), text.size());
+        }
+        at += text.size();
+        *at++ = sep;
+    }
+    // The empty cells after the last stored one; the separator after the last cell goes.
+    std::memset(at, sep, static_cast<size_t>(cols) - n);
+    at += static_cast<ptrdiff_t>(cols) - static_cast<ptrdiff_t>(n) - 1;
+    at[0] = '\r';
+    at[1] = '\n';
+    out.Advance(static_cast<size_t>(at + 2 - start));
+    return true;
+}
+
 // Writes the pieces of line into the stored row exactly as ModifyRow(row, line, sep) does and
 // returns their number. pieces is the caller's buffer, kept from line to line so that a table
 // costs no allocation a line for it.
@@ -262,7 +298,10 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         const internal::CellStore& store = internal::GridStore::Of(*this);
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
+        const bool one_byte = Separator.size() == 1;
         for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
+            if (one_byte && cols > 0 && AppendDenseRow(out, store.Row(r), cols, Separator[0]))
+                continue;
             // Columns before c are written; the separator after the last of them is not.
             int32_t c = 0;
             store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -70,6 +71,85 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
     }
 }
 
+// Ranks n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
+// keys that compare below k in full, so that equal keys share a rank. A key holds a piece of
+// its text's comparison form from some depth on (head), its run position (pos) and whether
+// more follows (Tail); keys are ordered by (head, Tail) first (any order among equal ones will
+// do), and only keys that agree there and go on are given their next pieces (Refill, which
+// takes the new depth), so each text is read a few times in all rather than at every
+// comparison of a quicksort.
+template <class Key, class Traits>
+void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
+    // The ranges being ranked, each inside the one below it; a range's groups before next are
+    // done. So the stack is as deep as a text is long in pieces, not as long as the groups.
+    struct Range {
+        size_t begin, end, depth, next;
+        bool checked;  // whether its texts were compared whole (see below)
+    };
+    std::vector<Range> todo{{0, n, 0, 0, false}};
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+    // The texts of a group lie anywhere: a batch of them is looked up before any is read, in
+    // steps (the source's hints, then the texts), so that the lookups wait on memory together
+    // rather than one after another.
+    constexpr size_t kBatch = 32;
+    std::string_view texts[kBatch];
+    while (!todo.empty()) {
+        Range& range = todo.back();
+        size_t g = range.next;
+        while (g < range.end) {
+            size_t e = g + 1;
+            while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
+            if (e - g > 1 && Traits::Tail(keys[g])) break;
+            for (size_t k = g; k < e; ++k) rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+            g = e;
+        }
+        if (g == range.end) {
+            todo.pop_back();
+            continue;
+        }
+        size_t e = g + 1;
+        while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
+        const size_t depth = range.depth + traits.step;
+        range.next = e;
+        // A range that a refill left whole may be one text many times over (a long text in
+        // every row), which would take a refill for each piece of it: its texts are compared
+        // with the first one whole, once.
+        const bool whole = range.depth > 0 && g == range.begin && e == range.end;
+        if (whole && !range.checked) {
+            const std::string_view first = traits.Text(keys[g]);
+            bool same = true;
+            for (size_t k = g + 1; k < e && same; k += kBatch) {
+                const size_t m = std::min(kBatch, e - k);
+                for (size_t b = 0; b < m; ++b) {
+                    texts[b] = traits.Text(keys[k + b]);
+                    __builtin_prefetch(texts[b].data());
+                }
+                for (size_t b = 0; b < m && same; ++b) same = traits.Same(texts[b], first);
+            }
+            if (same) {
+                for (size_t k = g; k < e; ++k)
+                    rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+                continue;
+            }
+        }
+        for (size_t k = g; k < e; k += kBatch) {
+            const size_t m = std::min(kBatch, e - k);
+            if (traits.source.hint != nullptr) {
+                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], false);
+                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], true);
+            }
+            for (size_t b = 0; b < m; ++b) {
+                texts[b] = traits.Text(keys[k + b]);
+                __builtin_prefetch(texts[b].data());
+            }
+            for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], depth);
+        }
+        std::sort(keys + g, keys + e,
+                  [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+        todo.push_back({g, e, depth, g, whole});  // range is not used after this
+    }
+}
+
 // Bytes [depth, depth + 8) of key as a big-endian word, zero-padded past its end.
 uint64_t WordAt(std::string_view key, size_t depth) {
     uint64_t word = 0;
@@ -83,9 +163,14 @@ uint64_t WordAt(std::string_view key, size_t depth) {
 
 int32_t GrowthStep(int32_t capacity) { return capacity > 8 ? 16 : capacity > 4 ? 8 : 4; }
 
-// Collating runs of at least this many texts are keyed from the byte tables when they can be:
-// below, the setting up costs more than it saves.
+// Collating runs of at least this many texts are keyed from the byte tables when they can be,
+// and byte-wise sorts ranked (SortByteRun): below, the setting up costs more than it saves.
 constexpr int32_t kCompactRun = 64;
+
+// A sort of at least this many keys gives their room back when it is done, so that what
+// follows it (a run within it, the rows' moves) does not hold it too; the many short sorts of
+// a grid's rows keep theirs.
+constexpr size_t kReleaseKeys = size_t{1} << 16;
 
 // How many base digits fit in an unsigned word of type W, and base to that power.
 template <class W>
@@ -215,104 +300,155 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         if (used[p] != 0) symbol[p] = next_symbol++;
     // Primary symbols run to next_symbol - 1, secondary ones to secondaries + 2.
     const uint64_t base = std::max<uint64_t>(next_symbol, uint64_t{secondaries} + 3);
-    const auto [head_digits, head_power] = DigitsIn<uint64_t>(base);
-    const auto [rest_digits, rest_power] = DigitsIn<uint32_t>(base);
-    const uint64_t rest_scale = head_power / rest_power;  // base^(head_digits - rest_digits)
-    const auto pack = [&](size_t from, int digits) {
-        uint64_t word = 0;
-        for (int d = 0; d < digits; ++d) {
-            const size_t at = from + static_cast<size_t>(d);
-            word = word * base + (at < symbols_.size() ? symbols_[at] : 0);
-        }
-        return word;
-    };
-
-    // A tail names its block in the top 15 bits and its first word in the low 17; blocks grow
-    // from 4 KB to 1 MB, a tail longer than that taking a block of its own.
-    constexpr int kPosBits = 17;
-    constexpr size_t kMaxBlock = size_t{1} << kPosBits;
-    constexpr size_t kMaxBlocks = size_t{1} << (31 - kPosBits);
-    constexpr size_t kFirstBlock = 512;
+    const int head_digits = DigitsIn<uint64_t>(base).first;
+    const int rest_digits = DigitsIn<uint32_t>(base).first;
     CompactKey* const keys = compact_keys_.Get(n);
-    size_t block = 0;
-    size_t used_words = 0;
-    bool started = false;
     const auto head_len = static_cast<size_t>(head_digits);
+    const size_t key_len = head_len + static_cast<size_t>(rest_digits);
+    // A key's symbols from depth on into k, worked out from its text without the others: the
+    // text's primary symbols, then, when a byte has marks, a 1 and the marks up to the last
+    // such byte; kTail when more follow.
+    const auto set_key = [&](CompactKey& k, std::string_view key, size_t depth) {
+        const auto* t = reinterpret_cast<const uint8_t*>(key.data());
+        const size_t len = key.size();
+        // The last byte with marks is looked for only when the window reaches past the text.
+        size_t marks = 0;
+        if (depth + key_len >= len) {
+            for (size_t i = len; i > 0; --i) {
+                if (bytes.secondary[t[i - 1]] != 0) {
+                    marks = i;
+                    break;
+                }
+            }
+        }
+        const size_t size = len + (marks > 0 ? marks + 1 : 0);
+        const auto at = [&](size_t p) -> uint64_t {
+            if (p < len) return symbol[bytes.primary[t[p]]];
+            if (p >= size) return 0;
+            if (p == len) return 1;
+            return uint64_t{bytes.secondary[t[p - len - 1]]} + 2;
+        };
+        uint64_t head = 0;
+        for (size_t d = 0; d < head_len; ++d) head = head * base + at(depth + d);
+        uint64_t rest = 0;
+        for (size_t d = head_len; d < key_len; ++d) rest = rest * base + at(depth + d);
+        k.head = head;
+        k.rest = static_cast<uint32_t>(rest);
+        k.index = (k.index & ~kTail) | (size > depth + key_len ? kTail : 0);
+    };
     for (size_t t = 0; t < n; ++t) {
         ask_ahead(t);
-        const int32_t index = index_at(t);
-        const std::string_view key = KeyText(text(index));
-        symbols_.clear();
-        size_t last_secondary = 0;
-        for (size_t i = 0; i < key.size(); ++i) {
-            const auto b = static_cast<uint8_t>(key[i]);
-            symbols_.push_back(symbol[bytes.primary[b]]);
-            if (bytes.secondary[b] != 0) last_secondary = i + 1;
-        }
-        if (last_secondary > 0) {
-            symbols_.push_back(1);
-            for (size_t i = 0; i < last_secondary; ++i)
-                symbols_.push_back(
-                    static_cast<uint16_t>(bytes.secondary[static_cast<uint8_t>(key[i])] + 2));
-        }
-        CompactKey& k = keys[t];
-        k.head = pack(0, head_digits);
-        if (symbols_.size() <= head_len + static_cast<size_t>(rest_digits)) {
-            k.rest = static_cast<uint32_t>(pack(head_len, rest_digits));
-            k.index = static_cast<uint32_t>(index);
-            continue;
-        }
-        // The words after head; one more, of padding only, when the last one is full.
-        const size_t need = (symbols_.size() - head_len) / head_len + 1;
-        if (!started || used_words + need > std::min(words_[block].size, kMaxBlock)) {
-            if (started) ++block;
-            if (block >= kMaxBlocks) return false;
-            const size_t grown =
-                block == 0 ? kFirstBlock : std::min(words_[block - 1].size * 2, kMaxBlock);
-            if (block >= words_.size()) words_.resize(block + 1);
-            if (words_[block].size < need) {
-                words_[block].data.reset();
-                words_[block].size = std::max(need, grown);
-                words_[block].data = std::make_unique_for_overwrite<uint64_t[]>(words_[block].size);
-            }
-            started = true;
-            used_words = 0;
-        }
-        uint64_t* const out = words_[block].data.get() + used_words;
-        for (size_t w = 0; w < need; ++w) out[w] = pack(head_len * (w + 1), head_digits);
-        k.rest = static_cast<uint32_t>(block << kPosBits | used_words);
-        k.index = static_cast<uint32_t>(index) | kTail;
-        used_words += need;
+        keys[t].index = static_cast<uint32_t>(t);
+        set_key(keys[t], KeyText(text(index_at(t))), 0);
     }
 
-    const WordBlock* const blocks = words_.data();
-    const auto words_of = [blocks](const CompactKey& k) {
-        constexpr uint32_t kPos = (uint32_t{1} << kPosBits) - 1;
-        return blocks[k.rest >> kPosBits].data.get() + (k.rest & kPos);
-    };
-    QuickSort(keys, 0, hi - lo, [&](const CompactKey& a, const CompactKey& b) {
-        if (a.head != b.head) return a.head < b.head ? -1 : 1;
-        if (((a.index | b.index) & kTail) == 0)
-            return a.rest == b.rest ? 0 : a.rest < b.rest ? -1 : 1;
-        // A key that fits ends where its rest, scaled to a word, ends in padding.
-        uint64_t a_rest = uint64_t{a.rest} * rest_scale;
-        uint64_t b_rest = uint64_t{b.rest} * rest_scale;
-        const uint64_t* x = (a.index & kTail) != 0 ? words_of(a) : &a_rest;
-        const uint64_t* y = (b.index & kTail) != 0 ? words_of(b) : &b_rest;
-        for (;; ++x, ++y) {
-            if (*x != *y) return *x < *y ? -1 : 1;
-            if (*x % base == 0) return 0;  // both end in this word
+    // Digits pack in order, so keys compare as their symbol sequences do, a sequence that
+    // begins another coming first (every symbol is above the padding 0).
+    struct Traits {
+        size_t step;
+        decltype(set_key)& set;
+        decltype(index_at)& at;
+        const KeySorter& sorter;
+        const TextSource& source;
+        const internal::SortBytes& bytes;
+        static bool Less(const CompactKey& a, const CompactKey& b) {
+            if (a.head != b.head) return a.head < b.head;
+            if (a.rest != b.rest) return a.rest < b.rest;
+            return (a.index & kTail) < (b.index & kTail);
         }
-    });
-
-    // The tails of a large run go before the order is made.
-    if (words_.size() > 1) words_.resize(1);
+        static bool Tail(const CompactKey& k) { return (k.index & kTail) != 0; }
+        static uint32_t Pos(const CompactKey& k) { return k.index & ~kTail; }
+        std::string_view Text(const CompactKey& k) const {
+            return sorter.KeyText(source(at(Pos(k))));
+        }
+        void Refill(CompactKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+        // Whether two key texts have the same symbols.
+        bool Same(std::string_view a, std::string_view b) const {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); ++i) {
+                const auto x = static_cast<uint8_t>(a[i]);
+                const auto y = static_cast<uint8_t>(b[i]);
+                if (bytes.primary[x] != bytes.primary[y] ||
+                    bytes.secondary[x] != bytes.secondary[y])
+                    return false;
+            }
+            return true;
+        }
+        void Hint(const CompactKey& k, bool near) const {
+            source.hint(source.hint_context, at(Pos(k)), near);
+        }
+    } traits{key_len, set_key, index_at, *this, text, bytes};
+    uint32_t* const ranks = ranks_.Get(n);
+    RankKeys(keys, n, ranks, traits);
+    if (n >= kReleaseKeys) compact_keys_.Release();
     if (fresh) {
         order_.resize(static_cast<size_t>(hi) + 1);
         for (int32_t k = 0; k < lo; ++k) order_[static_cast<size_t>(k)] = k;
     }
-    for (size_t t = 0; t < n; ++t)
-        order_[static_cast<size_t>(lo) + t] = static_cast<int32_t>(keys[t].index & ~kTail);
+    SortByRanks(lo, n, index_at);
+    return true;
+}
+
+template <class IndexAt>
+void KeySorter::SortByRanks(int32_t lo, size_t n, const IndexAt& index_at) {
+    // The list's quicksort on the ranks compares as it would on the keys: the same order, to
+    // the order of equal keys.
+    RankKey* const keys = rank_keys_.Get(n);
+    const uint32_t* const ranks = ranks_.data.get();
+    for (size_t t = 0; t < n; ++t) keys[t] = {ranks[t], index_at(t)};
+    if (n >= kReleaseKeys) ranks_.Release();
+    QuickSort(keys, 0, static_cast<int32_t>(n - 1), [](const RankKey& a, const RankKey& b) {
+        return a.rank == b.rank ? 0 : a.rank < b.rank ? -1 : 1;
+    });
+    for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(lo) + t] = keys[t].index;
+    if (n >= kReleaseKeys) rank_keys_.Release();
+}
+
+bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
+    const auto n = static_cast<size_t>(hi - lo) + 1;
+    const auto index_at = [lo](size_t t) { return lo + static_cast<int32_t>(t); };
+    // Twelve bytes a key, depth bytes on, zero-padded, and kTail when the text goes on after
+    // them. Two texts that agree in their last twelve and end there are the same text unless
+    // one holds a zero byte: such a run is left to the whole keys.
+    ByteKey* const keys = byte_keys_.Get(n);
+    const auto set_key = [](ByteKey& k, std::string_view key, size_t depth) {
+        const uint64_t head = WordAt(key, depth);
+        k.words[0] = static_cast<uint32_t>(head >> 32);
+        k.words[1] = static_cast<uint32_t>(head);
+        k.words[2] = static_cast<uint32_t>(WordAt(key, depth + 8) >> 32);
+        k.index = (k.index & ~kTail) | (key.size() > depth + 12 ? kTail : 0);
+    };
+    for (size_t t = 0; t < n; ++t) {
+        const std::string_view key = KeyText(text(index_at(t)));
+        if (key.find('\0') != std::string_view::npos) return false;
+        keys[t].index = static_cast<uint32_t>(t);
+        set_key(keys[t], key, 0);
+    }
+    struct Traits {
+        size_t step;
+        decltype(set_key)& set;
+        decltype(index_at)& at;
+        const KeySorter& sorter;
+        const TextSource& source;
+        static bool Less(const ByteKey& a, const ByteKey& b) {
+            for (int w = 0; w < 3; ++w)
+                if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+            return (a.index & kTail) < (b.index & kTail);
+        }
+        static bool Tail(const ByteKey& k) { return (k.index & kTail) != 0; }
+        static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
+        std::string_view Text(const ByteKey& k) const { return sorter.KeyText(source(at(Pos(k)))); }
+        void Refill(ByteKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
+        static bool Same(std::string_view a, std::string_view b) { return a == b; }
+        void Hint(const ByteKey& k, bool near) const {
+            source.hint(source.hint_context, at(Pos(k)), near);
+        }
+    } traits{12, set_key, index_at, *this, text};
+    RankKeys(keys, n, ranks_.Get(n), traits);
+    if (n >= kReleaseKeys) byte_keys_.Release();
+    order_.resize(static_cast<size_t>(hi) + 1);
+    for (int32_t k = 0; k < lo; ++k) order_[static_cast<size_t>(k)] = k;
+    SortByRanks(lo, n, index_at);
     return true;
 }
 
@@ -375,9 +511,10 @@ std::span<const int32_t> KeySorter::Order(std::span<const std::string_view> text
 std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSource text) {
     // A large collating sort keys its texts before it makes its order, so that it does not hold
     // the two at once.
-    if (type_ == soString && from >= 0 && from < count && count - from >= kCompactRun &&
-        SortCompactRun(text, from, count - 1, true))
-        return order_;
+    if (from >= 0 && from < count && count - from >= kCompactRun) {
+        if (type_ == soString && SortCompactRun(text, from, count - 1, true)) return order_;
+        if (type_ == soStringCaseSensitive && SortByteRun(text, from, count - 1)) return order_;
+    }
     order_.resize(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) order_[static_cast<size_t>(k)] = k;
     if (count < 2) return order_;
@@ -391,21 +528,28 @@ std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSou
 
     const auto n = static_cast<size_t>(count - from);
     NumKey* const num_keys = num_keys_.Get(n);
+    const auto value = [](const NumKey& k) {
+        return std::bit_cast<double>(uint64_t{k.high} << 32 | k.low);
+    };
     for (size_t t = 0; t < n; ++t) {
         const auto index = static_cast<int32_t>(from + static_cast<int32_t>(t));
-        num_keys[t] = {NumericValue(KeyText(text(index))), index};
+        const auto bits = std::bit_cast<uint64_t>(NumericValue(KeyText(text(index))));
+        num_keys[t] = {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), index};
     }
-    QuickSort(num_keys, 0, last - from, [](const NumKey& a, const NumKey& b) {
-        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    QuickSort(num_keys, 0, last - from, [&value](const NumKey& a, const NumKey& b) {
+        const double x = value(a);
+        const double y = value(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
     });
     for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(from) + t] = num_keys[t].index;
 
     // The zero run: keys whose value is 0, texts that are no number among them, in text order.
     size_t i = 0;
-    while (i < n && num_keys[i].value != 0.0) ++i;
-    if (i == n) return order_;
+    while (i < n && value(num_keys[i]) != 0.0) ++i;
     size_t j = i;
-    while (j + 1 < n && num_keys[j + 1].value == 0.0) ++j;
+    while (j + 1 < n && value(num_keys[j + 1]) == 0.0) ++j;
+    if (n >= kReleaseKeys) num_keys_.Release();
+    if (i == n) return order_;
     if (j > i)
         SortRun(text, from + static_cast<int32_t>(i), from + static_cast<int32_t>(j), true, true);
     return order_;

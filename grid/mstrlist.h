@@ -211,23 +211,35 @@ private:
         std::unique_ptr<char[]> data;
         size_t size = 0;
     };
+    // A large sort holds its keys (12 bytes a numeric one, in 4-byte words so that no padding
+    // rounds it up to 16; 16 the others) and either the order or the keys' ranks beside them,
+    // never a copy of its texts' tails: 16 to 20 bytes a text.
+    //
+    // A byte-wise key: 12 key bytes from some depth on, big-endian and zero-padded, its run
+    // position and kTail in index when more bytes follow (see RankKeys).
+    struct ByteKey {
+        uint32_t words[3];
+        uint32_t index;
+    };
+    // A numeric key: the double's bits in two halves.
     struct NumKey {
-        double value;
+        uint32_t low;
+        uint32_t high;
         int32_t index;
     };
-    // A key of a compact run (SortCompactRun): its symbols as base-B digits, the first ones in
-    // head, the next ones in rest, or, when they do not all fit, in a tail of 64-bit words that
-    // rest names (kTail set in index).
+    // A key of a compact run (SortCompactRun): symbols from some depth on as base-B digits,
+    // the first ones in head, the next ones in rest; its run position and kTail in index when
+    // more symbols follow (see RankKeys).
     struct CompactKey {
         uint64_t head;
         uint32_t rest;
         uint32_t index;
     };
     static constexpr uint32_t kTail = uint32_t{1} << 31;
-    // Tail words, in blocks that never move.
-    struct WordBlock {
-        std::unique_ptr<uint64_t[]> data;
-        size_t size = 0;
+    // A key's rank among the keys of its run (see RankKeys), for the list's quicksort.
+    struct RankKey {
+        uint32_t rank;
+        int32_t index;
     };
 
     struct TextSource {
@@ -249,9 +261,17 @@ private:
     // The collating SortRun for texts made of simple bytes only (internal::SortBytes), on keys
     // of 16 bytes built from the byte tables instead of ICU sort keys. fresh: the run is
     // lo..count-1 of a sort that has made no order yet, which is then made once the keys are
-    // sorted (so that it is not held beside them). False, with order_ untouched, when a text
-    // holds another byte or the tails need more blocks than a key can name.
+    // ranked (so that it is not held beside them). False, with order_ untouched, when a text
+    // holds another byte.
     bool SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, bool fresh);
+    // The byte-wise sort of texts lo..hi of a sort that has made no order yet, which is made
+    // once the keys are ranked (so that it is not held beside them). False, with order_
+    // untouched, when a text holds a zero byte.
+    bool SortByteRun(const TextSource& text, int32_t lo, int32_t hi);
+    // Positions lo..lo+n-1 of order_ := the texts index_at(0..n-1) in the order the list's
+    // quicksort gives them by their ranks in ranks_.
+    template <class IndexAt>
+    void SortByRanks(int32_t lo, size_t n, const IndexAt& index_at);
 
     // Grows without initializing its entries: every sort writes the ones it reads.
     template <class T>
@@ -265,6 +285,10 @@ private:
             }
             return data.get();
         }
+        void Release() {
+            data.reset();
+            capacity = 0;
+        }
     };
 
     TMSortType type_;
@@ -273,14 +297,15 @@ private:
     std::vector<int32_t> order_;
     // Work space, kept between calls (the grid sorts many short rows with one sorter).
     Buffer<TextKey> text_keys_;
+    Buffer<ByteKey> byte_keys_;
+    Buffer<uint32_t> ranks_;
+    Buffer<RankKey> rank_keys_;
     Buffer<NumKey> num_keys_;
     Buffer<CollKey> coll_keys_;
     Buffer<CompactKey> compact_keys_;
     std::vector<TailBlock> tails_;
-    std::vector<WordBlock> words_;
-    std::vector<uint16_t> symbols_;  // one key's symbols
-    std::string key_;                // one ICU sort key
-    std::string arena_;              // the ICU sort keys of one run, back to back (on whole keys)
+    std::string key_;    // one ICU sort key
+    std::string arena_;  // the ICU sort keys of one run, back to back (on whole keys)
 };
 
 }  // namespace velmora

@@ -152,6 +152,130 @@ INSTANTIATE_TEST_SUITE_P(Locales, SortKeysTest,
                              return std::string(*p.param == '\0' ? "root" : p.param);
                          });
 
+// The list's quicksort on [l, r] of order comparing key texts by cmp at every step.
+template <class Cmp>
+void OracleSortBy(std::vector<int32_t>& order, const std::vector<std::string>& keys, int32_t l,
+                  int32_t r, const Cmp& cmp) {
+    int32_t i;
+    do {
+        i = l;
+        int32_t j = r;
+        const std::string pivot = keys[static_cast<size_t>(order[static_cast<size_t>(l + r) / 2])];
+        const auto at = [&](int32_t k) -> const std::string& {
+            return keys[static_cast<size_t>(order[static_cast<size_t>(k)])];
+        };
+        do {
+            while (cmp(at(i), pivot) < 0) ++i;
+            while (cmp(at(j), pivot) > 0) --j;
+            if (i <= j) {
+                std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (l < j) OracleSortBy(order, keys, l, j, cmp);
+        l = i;
+    } while (i < r);
+}
+
+// Cells as users' tables hold them, in Windows-1251: Russian words with and without ё in any
+// case, web addresses with their ":/.?=&", numbers such as "-6E+23", Latin words, and many
+// repeats, some long and sharing long beginnings.
+std::vector<std::string> TableTexts(std::mt19937& rng, size_t n) {
+    auto below = [&](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+    const std::vector<std::string> words = {
+        "\xE0\xE1\xEE\xED\xE5\xED\xF2",  // абонент
+        "\xC0\xC1\xCE\xCD\xC5\xCD\xD2",  // АБОНЕНТ
+        "\xB8\xEB\xEA\xE0",              // ёлка
+        "\xE5\xEB\xEA\xE0",              // елка
+        "\xA8\xEB\xEA\xE0",              // Ёлка
+        "\xF1\xF7\xB8\xF2",              // счёт
+        "\xF1\xF7\xE5\xF2",              // счет
+        "\xE2\xF1\xB8",                  // всё
+        "\xE2\xF1\xE5",                  // все
+        "\xEF\xEB\xE0\xF2\xB8\xE6",      // платёж
+        "\xFA",                          // ъ
+        "SMS",
+        "sms",
+        "gateway",
+        "Beta",
+        "x",
+        "-6E+23",
+        "6E+23",
+        "-0.5",
+        "1e-7",
+        "0",
+        "42",
+        "http://",
+        "https://www.",
+        "mts.ru",
+        "megafon.ru",
+        "/sms/send.php",
+        "?lang=ru",
+        "&to=",
+        "=",
+        ":",
+        "/",
+        ".",
+        "?",
+        "&",
+        " ",
+    };
+    std::vector<std::string> pool;
+    for (int p = 0; p < 40; ++p) {
+        std::string text;
+        for (size_t k = 1 + below(10); k > 0; --k) text += words[below(words.size())];
+        pool.push_back(text);
+    }
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i) {
+        std::string text = below(3) == 0 ? pool[below(pool.size())] : std::string();
+        for (size_t k = below(4); k > 0; --k) text += words[below(words.size())];
+        if (below(8) == 0) text += std::to_string(below(1000));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Every key type on such cells, in runs long enough for the keys of large sorts, ties and
+// repeats among them: the order is the list's quicksort through the collator (soString, and
+// soNumeric's zero run), the bytes (soStringCaseSensitive) or the values, entry for entry.
+TEST(SortKeys, UsersTableTextsSortAsTheListsQuicksort) {
+    SetCollationLocale("ru_RU");
+    std::mt19937 rng(20270102);
+    for (int round = 0; round < 12; ++round) {
+        const auto texts = TableTexts(rng, 200 + 500 * static_cast<size_t>(round));
+        const int32_t pos = round % 3 == 2 ? 3 : 1;
+        const int32_t len = round % 4 == 3 ? 9 : kMaxKeyLen;
+        const int32_t from = round % 2 == 1 ? 5 : 0;
+        std::vector<std::string> keys;
+        for (const std::string& t : texts)
+            keys.push_back(static_cast<size_t>(pos) > t.size()
+                               ? std::string()
+                               : t.substr(static_cast<size_t>(pos) - 1, static_cast<size_t>(len)));
+        for (const TMSortType type : {soString, soStringCaseSensitive, soNumeric}) {
+            std::vector<int32_t> want;
+            if (type == soStringCaseSensitive) {
+                want.resize(texts.size());
+                std::iota(want.begin(), want.end(), 0);
+                OracleSortBy(want, keys, from, static_cast<int32_t>(texts.size()) - 1,
+                             [](const std::string& a, const std::string& b) {
+                                 const int c = a.compare(b);
+                                 return (c > 0) - (c < 0);
+                             });
+            } else {
+                want = OracleOrder(texts, from, pos, len, type == soNumeric);
+            }
+            KeySorter sorter(type, pos, len);
+            const std::span<const int32_t> got =
+                sorter.Order(std::vector<std::string_view>(texts.begin(), texts.end()), from);
+            ASSERT_EQ(std::vector<int32_t>(got.begin(), got.end()), want)
+                << "type " << type << ", round " << round;
+        }
+    }
+    SetCollationLocale("");
+}
+
 // The program's tables are Russian and Latin text: under ru_RU every letter, digit, space and
 // common punctuation mark of Windows-1251 takes part, ё and Ё among them (one primary weight
 // with a mark), so their large sorts are keyed from the tables.

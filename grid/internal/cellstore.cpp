@@ -1,5 +1,7 @@
 #include "grid/internal/cellstore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -183,6 +185,19 @@ CellStore::~CellStore() {
 // (RowCells).
 RowCells* CellStore::FindRowMut(int32_t row) {
     return const_cast<RowCells*>(std::as_const(*this).FindRow(row));
+}
+
+void CellStore::ExpectRows(int64_t n) {
+    if (n <= 0 || static_cast<size_t>(n) <= rows_.capacity()) return;
+    rows_.reserve(static_cast<size_t>(std::min<int64_t>(n, INT32_MAX)));
+    // The rows are about to be filled in order: their pages are made in one call rather than
+    // one fault a page (best effort; a kernel without it faults them in as before).
+    constexpr uintptr_t kPage = 4096;
+    const auto begin =
+        (reinterpret_cast<uintptr_t>(rows_.data() + rows_.size()) + kPage - 1) & ~(kPage - 1);
+    const auto end = reinterpret_cast<uintptr_t>(rows_.data() + rows_.capacity()) & ~(kPage - 1);
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 void CellStore::ReserveRows(int32_t n) {

@@ -242,6 +242,16 @@ public:
     public:
         RowView() = default;
         bool Empty() const { return cells_ == nullptr || cells_->Empty(); }
+        // The cells of columns 0..n-1 when the row stores no cell past them (n being the
+        // dense part's size): then they are the whole row. Otherwise nullptr.
+        const internal::Cell* OnlyDense(size_t& n) const {
+            n = 0;
+            if (cells_ == nullptr) return nullptr;
+            const RowCells::FarCells* far = cells_->far();
+            if (far != nullptr && !far->empty()) return nullptr;
+            n = cells_->dense().size();
+            return cells_->dense().data();
+        }
         // The cell, or nullptr when the row stores nothing there (an empty cell may still
         // come back for a column inside the dense part).
         const internal::Cell* At(int64_t col) const;
@@ -308,10 +318,7 @@ public:
 
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
     // still grow the vector), so that a large table does not grow it by doubling.
-    void ExpectRows(int64_t n) {
-        if (n > 0 && static_cast<size_t>(n) > rows_.capacity())
-            rows_.reserve(static_cast<size_t>(std::min<int64_t>(n, INT32_MAX)));
-    }
+    void ExpectRows(int64_t n);
 
     // Erases every stored cell of the row.
     void ClearRow(int32_t row);
