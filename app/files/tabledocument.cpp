@@ -47,6 +47,15 @@ LoadResult TableDocument::Load(const std::filesystem::path& seed) {
     return probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing;
 }
 
+bool TableDocument::FileAsLastSeen() const {
+    return !unread_ && StampTableFile(path_) == disk_stamp_;
+}
+
+void TableDocument::AdoptAppendedFile() {
+    assert(!unread_);
+    disk_stamp_ = StampTableFile(path_);
+}
+
 MessageBoxSpec TableDocument::UnreadNotice() const {
     return UnreadTableNotice(names_, PathText(), read_failure_cause_);
 }

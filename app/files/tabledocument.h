@@ -120,6 +120,12 @@ public:
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
     // A save is under way (one of its boxes is open).
     bool Saving() const { return saving_; }
+    // The same, only when the table changed since it was read or saved: for a table that
+    // writes its file itself as it changes (the journal, the queue), whose close has nothing to
+    // add unless a write of its own did not happen.
+    SaveResult SaveIfChanged(QWidget* parent, SaveOccasion occasion) {
+        return Changed() ? Save(parent, occasion) : SaveResult::kSaved;
+    }
 
 protected:
     // The table's own part, which the rules above call: read the regular file path into the
@@ -129,6 +135,13 @@ protected:
     virtual TableRead ReadTable(const std::filesystem::path& path) = 0;
     virtual bool WriteTable(const std::filesystem::path& path, std::error_code& error) = 0;
     virtual uint64_t TableRevision() const = 0;
+
+    // For a table that adds to its file itself (a durable append, which keeps every byte of
+    // it): whether the file is as the program last read or wrote it, and, after an addition
+    // made to such a file, that the file as it is now is the program's. A file changed
+    // elsewhere stays changed, so that the rules above still protect it at the next save.
+    bool FileAsLastSeen() const;
+    void AdoptAppendedFile();
 
 private:
     SaveResult SaveUnderRules(QWidget* parent, SaveOccasion occasion);
