@@ -67,6 +67,16 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
 }
 
 SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
+    // A box of a save runs an event loop, in which an autosave may come: it waits for the save
+    // under way, which writes what it would.
+    if (saving_ && occasion == SaveOccasion::kAutosave) return SaveResult::kFailed;
+    const bool wasSaving = std::exchange(saving_, true);
+    const SaveResult result = SaveUnderRules(parent, occasion);
+    saving_ = wasSaving;
+    return result;
+}
+
+SaveResult TableDocument::SaveUnderRules(QWidget* parent, SaveOccasion occasion) {
     const bool replaceUnread = unread_;
     const FileState state = unread_                                ? FileState::kUnread
                             : StampTableFile(path_) != disk_stamp_ ? FileState::kChangedOutside

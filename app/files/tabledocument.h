@@ -18,7 +18,8 @@
 //
 // A program that keeps several tables gives each its own document and saves each of them
 // where it saves one: at the close (also on a terminating signal, which closes the window)
-// and when the session ends.
+// and when the session ends; the personal tables also shortly after each change
+// (app/files/autosave.h).
 
 #include <QString>
 
@@ -60,9 +61,13 @@ public:
 
     // The table changed since it was read or last saved.
     bool Changed() const { return TableRevision() != saved_revision_; }
+    // Counts the table's changes (equal counts: an unchanged table).
+    uint64_t Revision() const { return TableRevision(); }
 
     // Saves the table under the file rules; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
+    // A save is under way (one of its boxes is open).
+    bool Saving() const { return saving_; }
     // The same, only when the table changed since it was read or saved: for a table that
     // writes its file itself as it changes (the journal, the queue), whose close has nothing to
     // add unless a write of its own did not happen.
@@ -87,6 +92,7 @@ protected:
     void AdoptAppendedFile();
 
 private:
+    SaveResult SaveUnderRules(QWidget* parent, SaveOccasion occasion);
     // Writes the file; on success the table is saved and no longer unread. An unread file
     // only with replaceUnreadAgreed (asserted).
     bool Write(std::error_code& error, bool replaceUnreadAgreed);
@@ -97,6 +103,7 @@ private:
     QString read_failure_cause_;   // why the file could not be read, while unread_
     FileStamp disk_stamp_;         // the file as the program last read or wrote it
     uint64_t saved_revision_ = 0;  // the table's revision after the load or the last save
+    bool saving_ = false;          // a save is under way (its box runs an event loop)
 };
 
 }  // namespace velmora

@@ -100,8 +100,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     ShowGrid();
     ConnectHandlers();
     // Keys and the load progress line live around the handlers; none of them calls one.
+    // Ctrl+1..Ctrl+8 from any page: the buttons' page comes first, as a user would go there.
     new WindowKeys(this, ui_->wb,
-                   QList<QAbstractButton*>(operator_buttons_.begin() + 1, operator_buttons_.end()));
+                   QList<QAbstractButton*>(operator_buttons_.begin() + 1, operator_buttons_.end()),
+                   [this] { ui_->pg->setCurrentIndex(0); });
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
     ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
@@ -187,6 +189,7 @@ void TMainForm::FormCreate() {
     start_notice_due_ |= journal_.Load() == LoadResult::kUnread;
     start_notice_due_ |= queue_.Load() == LoadResult::kUnread;
     start_notice_due_ |= sites_.Load() == LoadResult::kUnread;
+    autosave_.Start();
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -252,6 +255,8 @@ void TMainForm::ShowStartNotice() {
 }
 
 void TMainForm::FormClose() {
+    // The close's saves ask what the autosave left; none comes between them.
+    autosave_.Stop();
     recent_keeper_->Keep();
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);
