@@ -24,7 +24,8 @@ run: build
 	@if [ -x build/default/app/velmora ]; then \
 	    exec build/default/app/velmora; \
 	else \
-	    echo "Velmora: the program's window is not part of this checkout yet; only the grid library and its tests were built."; \
+	    echo "Velmora: build/default/app/velmora was not built (configured with VELMORA_BUILD_APP=OFF?)." >&2; \
+	    exit 1; \
 	fi
 
 test: build

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <utility>
 
-#include "contacts/invariant.h"
+#include "common/invariant.h"
 #include "contacts/phonenumber.h"
 #include "contacts/searchkey.h"
 #include "contacts/textescape.h"

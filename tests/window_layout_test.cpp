@@ -145,18 +145,21 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("Panel1") << 0 << QStringList{"b1", "b2",      "b3", "b4", "b5",
-                                                    "b6", "Button7", "b7", "b8"};
+                                                    "b6", "Button7", "b7", "b8", "wb"};
         QTest::newRow("settings page")
             << 1 << QStringList{"Button9", "sButton1", "mStrGrid", "Button11",
                                 "NameEd",  "LinkEd",   "Button12", "SetBTN"};
         QTest::newRow("contacts page")
-            << 2
-            << QStringList{
-                   "SearchEd",          "ContactsGrid",  "ContactNameEd",    "ContactNumberEd",
-                   "ContactNoteEd",     "ContactAddBtn", "ContactChangeBtn", "ContactDeleteBtn",
-                   "ImportBtn",         "ExportBtn",     "TemplatesList",    "TemplateUpBtn",
-                   "TemplateDownBtn",   "TemplateEd",    "TemplateAddBtn",   "TemplateChangeBtn",
-                   "TemplateDeleteBtn", "RecentList",    "RememberBox",      "ClearRecentBtn"};
+            << 2 << QStringList{"SearchEd",          "ContactsGrid",      "ContactNameEd",
+                                "ContactNumberEd",   "ContactNoteEd",     "ContactAddBtn",
+                                "ContactChangeBtn",  "ContactDeleteBtn",  "ImportBtn",
+                                "ExportBtn",         "TemplatesList",     "TemplateUpBtn",
+                                "TemplateDownBtn",   "TemplateEd",        "TemplateAddBtn",
+                                "TemplateChangeBtn", "TemplateDeleteBtn", "RecentList",
+                                "RememberBox",       "ClearRecentBtn",    "ComposeBtn"};
+        // An empty journal: its buttons are disabled, so Tab passes them.
+        QTest::newRow("journal page")
+            << 3 << QStringList{"JournalSearchEd", "KeepJournalBox", "JournalGrid"};
     }
     void tabOrder() {
         QFETCH(int, page);
@@ -165,16 +168,21 @@ private slots:
         Window w(Table(8));
         QVERIFY(w.Show());
         w.pg()->setCurrentIndex(page);
-        // The widgets Tab reaches, in the order it reaches them (as focusNextPrevChild walks
-        // the chain), from the first one on. Walking the chain needs no active window, which
+        // Every widget of the page that Tab reaches, in the order it reaches them (as
+        // focusNextPrevChild walks the chain), from the first one round the whole chain, so a
+        // control left out of the order shows. Walking the chain needs no active window, which
         // other programs on a shared test display may take away.
+        QWidget* scope = w.pg()->widget(page);
         QWidget* first = w.Get(qPrintable(order.front()));
         QStringList reached{first->objectName()};
-        for (QWidget* next = first->nextInFocusChain();
-             next != first && reached.size() < order.size(); next = next->nextInFocusChain()) {
+        for (QWidget* next = first->nextInFocusChain(); next != first;
+             next = next->nextInFocusChain()) {
             if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
-                next->isVisibleTo(&w.form())) {
-                reached << next->objectName();
+                next->isVisibleTo(&w.form()) && scope->isAncestorOf(next)) {
+                // A control's inner widget (the web view's) by the control's name.
+                QWidget* named = next;
+                while (named->objectName().isEmpty()) named = named->parentWidget();
+                reached << named->objectName();
             }
         }
         QCOMPARE(reached, order);

@@ -1,14 +1,18 @@
 #include "app/contactspage/textspanel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/contactspage/textsdocument.h"
+#include "app/contactspage/undonotice.h"
 #include "app/pagefields/textfiller.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
@@ -36,20 +40,35 @@ void Fill(QListWidget* list, const std::vector<std::u16string>& texts) {
 
 TextsPanel::TextsPanel(const Controls& controls, QWidget* page)
     : QObject(page), ui_(controls), page_(page) {
-    const auto on = [this](QPushButton* button, void (TextsPanel::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                Guarded(page_, [this, handler] { (this->*handler)(); }));
-    };
-    on(ui_.add, &TextsPanel::TemplateAddBtnClick);
-    on(ui_.change, &TextsPanel::TemplateChangeBtnClick);
-    on(ui_.remove, &TextsPanel::TemplateDeleteBtnClick);
-    on(ui_.up, &TextsPanel::TemplateUpBtnClick);
-    on(ui_.down, &TextsPanel::TemplateDownBtnClick);
-    on(ui_.clear, &TextsPanel::ClearRecentBtnClick);
+    ConnectClicked(page_, ui_.add, this, &TextsPanel::TemplateAddBtnClick);
+    ConnectClicked(page_, ui_.change, this, &TextsPanel::TemplateChangeBtnClick);
+    ConnectClicked(page_, ui_.remove, this, &TextsPanel::TemplateDeleteBtnClick);
+    ConnectClicked(page_, ui_.up, this, &TextsPanel::TemplateUpBtnClick);
+    ConnectClicked(page_, ui_.down, this, &TextsPanel::TemplateDownBtnClick);
+    ConnectClicked(page_, ui_.clear, this, &TextsPanel::ClearRecentBtnClick);
     connect(ui_.templates, &QListWidget::currentRowChanged, this,
             Guarded(page_, [this](int row) { TemplatesListCurrentRowChanged(row); }));
     connect(ui_.remember, &QCheckBox::toggled, this,
             Guarded(page_, [this](bool checked) { RememberBoxToggled(checked); }));
+
+    // The lists' keys and the recent list's menu: actions of the list, shortcuts only while it
+    // has the focus.
+    const auto action = [this](QListWidget* list, const QString& text, QKeySequence keys,
+                               void (TextsPanel::*handler)()) {
+        auto* a = new QAction(text, list);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this,
+                Guarded(page_, [this, handler] { (this->*handler)(); }));
+        list->addAction(a);
+    };
+    action(ui_.templates, QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete),
+           &TextsPanel::TemplateDeleteBtnClick);
+    action(ui_.recent, QStringLiteral("Сделать шаблоном"), QKeySequence(Qt::Key_Insert),
+           &TextsPanel::RecentMakeTemplateClick);
+    action(ui_.recent, QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete),
+           &TextsPanel::RecentDeleteClick);
+    ui_.recent->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 TextsPanel::~TextsPanel() = default;
@@ -73,12 +92,7 @@ void TextsPanel::Show() {
 }
 
 void TextsPanel::Refuse(const std::u16string& refusal) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = QString::fromStdU16String(refusal);
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    AskMessageBox(page_, content);
+    AskMessageBox(page_, NoticeBox(QMessageBox::Warning, QString::fromStdU16String(refusal)));
     ui_.templateEd->setFocus(Qt::OtherFocusReason);
 }
 
@@ -108,9 +122,46 @@ void TextsPanel::TemplateChangeBtnClick() {
 void TextsPanel::TemplateDeleteBtnClick() {
     if (texts_ == nullptr) return;
     const int row = ui_.templates->currentRow();
-    if (row < 0) return;
+    if (row < 0 || static_cast<size_t>(row) >= texts_->Texts().Templates().size()) return;
+    const std::u16string text = texts_->Texts().Templates()[static_cast<size_t>(row)];
     texts_->DeleteTemplate(static_cast<size_t>(row));
     ui_.templates->setCurrentRow(std::min(row, ui_.templates->count() - 1));
+    OfferUndo(QStringLiteral("Шаблон удалён"), text);
+}
+
+void TextsPanel::RecentDeleteClick() {
+    if (texts_ == nullptr) return;
+    const int row = ui_.recent->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= texts_->Texts().Recent().size()) return;
+    const std::u16string text = texts_->Texts().Recent()[static_cast<size_t>(row)];
+    texts_->DeleteRecent(static_cast<size_t>(row));
+    ui_.recent->setCurrentRow(std::min(row, ui_.recent->count() - 1));
+    OfferUndo(QStringLiteral("Текст удалён"), text);
+}
+
+void TextsPanel::RecentMakeTemplateClick() {
+    if (texts_ == nullptr) return;
+    const int row = ui_.recent->currentRow();
+    if (row < 0) return;
+    const std::u16string refusal = texts_->MakeTemplate(static_cast<size_t>(row));
+    if (!refusal.empty()) {
+        Refuse(refusal);
+        return;
+    }
+    ui_.templates->setCurrentRow(ui_.templates->count() - 1);
+}
+
+void TextsPanel::OfferUndo(const QString& what, const std::u16string& text) {
+    ui_.undo->Offer(
+        QStringLiteral("%1: «%2».").arg(what, ShortText(QString::fromStdU16String(text), 24)),
+        [this] {
+            if (texts_ == nullptr) return;
+            const std::optional<TextsDocument::Restored> back = texts_->UndoDelete();
+            if (!back) return;
+            QListWidget* list = back->isTemplate ? ui_.templates : ui_.recent;
+            list->setCurrentRow(static_cast<int>(back->index));
+        },
+        [this] { return texts_ != nullptr && texts_->CanUndoDelete(); });
 }
 
 void TextsPanel::TemplateUpBtnClick() {

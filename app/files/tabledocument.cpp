@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include <cassert>
 #include <utility>
+
+#include "common/invariant.h"
 
 namespace velmora {
 
@@ -32,19 +33,11 @@ LoadResult TableDocument::Load(const std::filesystem::path& seed) {
         // What the seed could not give leaves nothing to protect: the table's file is missing.
         static_cast<void>(ReadTable(seed));
     }
-    const std::error_code& error = read.error;
-    const bool failed = error && error != std::errc::no_such_file_or_directory;
-    unread_ = probe.Exists() && (failed || !read.incomplete.isEmpty());
-    if (!unread_) {
-        read_failure_cause_.clear();
-    } else if (failed) {
-        read_failure_cause_ = velmora::ReadFailureCause(probe, error);
-    } else {
-        read_failure_cause_ = read.incomplete;
-    }
+    ReadOutcome outcome = OutcomeOfRead(probe, read);
+    unread_ = outcome.result == LoadResult::kUnread;
+    read_failure_cause_ = std::move(outcome.cause);
     saved_revision_ = TableRevision();
-    if (unread_) return LoadResult::kUnread;
-    return probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing;
+    return outcome.result;
 }
 
 bool TableDocument::FileAsLastSeen() const {
@@ -52,7 +45,7 @@ bool TableDocument::FileAsLastSeen() const {
 }
 
 void TableDocument::AdoptAppendedFile() {
-    assert(!unread_);
+    VELMORA_INVARIANT(!unread_, "an appended file is one the program read");
     disk_stamp_ = StampTableFile(path_);
 }
 
@@ -62,7 +55,8 @@ MessageBoxSpec TableDocument::UnreadNotice() const {
 
 bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
     // The rule this class exists for: an unread file is replaced only with the user's consent.
-    assert(!unread_ || replaceUnreadAgreed);
+    VELMORA_INVARIANT(!unread_ || replaceUnreadAgreed,
+                      "an unread file is replaced only with consent");
     static_cast<void>(replaceUnreadAgreed);
     if (!WriteTable(path_, error)) return false;
     saved_revision_ = TableRevision();
@@ -73,30 +67,47 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
 }
 
 SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
-    // The session's save asks nothing that the close would ask: the file it protects waits.
-    const bool mayAsk = occasion != SaveOccasion::kSessionEnd;
+    // A box of a save runs an event loop, in which an autosave may come: it waits for the save
+    // under way, which writes what it would.
+    if (saving_ && occasion == SaveOccasion::kAutosave) return SaveResult::kFailed;
+    const bool wasSaving = std::exchange(saving_, true);
+    const SaveResult result = SaveUnderRules(parent, occasion);
+    saving_ = wasSaving;
+    return result;
+}
+
+SaveResult TableDocument::SaveUnderRules(QWidget* parent, SaveOccasion occasion) {
     const bool replaceUnread = unread_;
-    if (unread_) {
-        // The one way past this point: the user agreed to replace the file.
-        if (!Changed() || !mayAsk ||
-            AskMessageBox(parent,
-                          ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
+    const FileState state = unread_                                ? FileState::kUnread
+                            : StampTableFile(path_) != disk_stamp_ ? FileState::kChangedOutside
+                                                                   : FileState::kAsRead;
+    const SaveResult left =
+        state == FileState::kUnread ? SaveResult::kLeftUnread : SaveResult::kLeftChangedOnDisk;
+    switch (DecideSave(state, occasion, Changed())) {
+        case SaveDecision::kWrite:
+            break;
+        case SaveDecision::kLeave:
+            return left;
+        case SaveDecision::kAskReplaceUnread:
+            // The one way to replace an unread file: the user agreed.
+            if (AskMessageBox(
+                    parent, ReplaceUnreadTableQuestion(names_, PathText(), read_failure_cause_)) !=
                 QMessageBox::Yes) {
-            return SaveResult::kLeftUnread;
-        }
-    } else if (StampTableFile(path_) != disk_stamp_) {
-        if (!Changed() || !mayAsk ||
-            AskMessageBox(parent, ReplaceChangedTableQuestion(names_, PathText())) !=
+                return left;
+            }
+            break;
+        case SaveDecision::kAskReplaceChanged:
+            if (AskMessageBox(parent, ReplaceChangedTableQuestion(names_, PathText())) !=
                 QMessageBox::Yes) {
-            return SaveResult::kLeftChangedOnDisk;
-        }
+                return left;
+            }
+            break;
     }
     std::error_code error;
     while (!Write(error, replaceUnread)) {
-        // Unchanged since it was read or last saved: giving up loses nothing.
-        if (!Changed()) return SaveResult::kFailed;
-        if (AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
-            QMessageBox::Retry) {
+        if (!AskRetryAfterFailure(occasion, Changed()) ||
+            AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
+                QMessageBox::Retry) {
             return SaveResult::kFailed;
         }
     }

@@ -7,20 +7,8 @@
 // belong to the class derived from it (GridDocument for a grid shown as it is, ContactsDocument,
 // TextsDocument).
 //
-// The rules, the same for every such table:
-//   - A file that is there but could not be read whole (no permission, a read error, a
-//     folder, FIFO or device in its place, rows the table does not take) is never replaced
-//     without the user's agreement: unchanged, the table is not written over it; changed, the
-//     user is asked first.
-//   - A file that changed on disk since the program read or last saved it (its size,
-//     modification time, device or inode differ; it was created or removed) is not replaced
-//     by a table unchanged since then: the other program's edit stands. When the table
-//     changed too, the user is asked first (default: keep the file). A file as it was read is
-//     written.
-//   - A save is atomic (grid/atomicfile.h): the file holds the old table or the new one,
-//     never a part. A failed save leaves the old file and, when the table changed, asks
-//     whether to retry; when it did not, nothing is lost and nothing is asked.
-//   - The boxes are those of app/files/tablefile.h, naming the table by its TableNames.
+// The file follows the rules of every table file (app/files/filerules.h); Save() shows the
+// box each decision calls for (app/files/tablefile.h).
 //
 //   OperatorTable table(path);               // a GridDocument shaped for dat.fdf
 //   table.Load();                            // kRead, kMissing or kUnread
@@ -30,7 +18,8 @@
 //
 // A program that keeps several tables gives each its own document and saves each of them
 // where it saves one: at the close (also on a terminating signal, which closes the window)
-// and when the session ends.
+// and when the session ends; the personal tables also shortly after each change
+// (app/files/autosave.h).
 
 #include <QString>
 
@@ -38,49 +27,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/files/filerules.h"
 #include "app/files/tablefile.h"
 #include "platform/boxes/messagebox.h"
 
 class QWidget;
 
 namespace velmora {
-
-// When a save happens, and so which questions it may ask.
-enum class SaveOccasion {
-    // The window closes: every question of the rules above may be asked.
-    kClose,
-    // The user asked for the save with the window left open (a button that rewrites the file
-    // at once): the same questions as at the close.
-    kOnRequest,
-    // The desktop session is about to end and the window stays open: a file the rules protect
-    // (unread at start, or changed on disk) is left as it is for the question at the close, so
-    // the session's save never replaces it; a failed save is reported and may be retried as at
-    // the close.
-    kSessionEnd,
-};
-
-enum class LoadResult {
-    kRead,     // the file was read whole
-    kMissing,  // there is no file: the table keeps its initial shape
-    kUnread,   // something is there that could not be read whole (UnreadNotice says what)
-};
-
-enum class SaveResult {
-    kSaved,              // the file holds the table
-    kLeftUnread,         // the file unread at start stays as it is (unchanged table, or no consent)
-    kLeftChangedOnDisk,  // the file changed elsewhere stays as it is (the same reasons)
-    kFailed,             // the write failed and the old file stays (no retry asked, or given up)
-};
-
-// What reading a regular file into a table gave.
-struct TableRead {
-    // Why the file could not be read (ENOENT: it went between the look and the read).
-    std::error_code error;
-    // The file was read, but not all of it was taken (rows the table refuses): why, in Russian,
-    // as the boxes name a cause ("строка 3 не принята: …"). A later save would lose those rows,
-    // so the file counts as unread.
-    QString incomplete;
-};
 
 class TableDocument {
 public:
@@ -108,9 +61,13 @@ public:
 
     // The table changed since it was read or last saved.
     bool Changed() const { return TableRevision() != saved_revision_; }
+    // Counts the table's changes (equal counts: an unchanged table).
+    uint64_t Revision() const { return TableRevision(); }
 
-    // Saves the table under the rules above; boxes go to parent.
+    // Saves the table under the file rules; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
+    // A save is under way (one of its boxes is open).
+    bool Saving() const { return saving_; }
     // The same, only when the table changed since it was read or saved: for a table that
     // writes its file itself as it changes (the journal, the queue), whose close has nothing to
     // add unless a write of its own did not happen.
@@ -119,7 +76,7 @@ public:
     }
 
 protected:
-    // The table's own part, which the rules above call: read the regular file path into the
+    // The table's own part, which the file rules call: read the regular file path into the
     // table (replacing what it held), write the whole table to path atomically (leaving the
     // old file as it was on failure, error saying why), and count the table's changes (equal
     // counts: an unchanged table).
@@ -135,6 +92,7 @@ protected:
     void AdoptAppendedFile();
 
 private:
+    SaveResult SaveUnderRules(QWidget* parent, SaveOccasion occasion);
     // Writes the file; on success the table is saved and no longer unread. An unread file
     // only with replaceUnreadAgreed (asserted).
     bool Write(std::error_code& error, bool replaceUnreadAgreed);
@@ -145,6 +103,7 @@ private:
     QString read_failure_cause_;   // why the file could not be read, while unread_
     FileStamp disk_stamp_;         // the file as the program last read or wrote it
     uint64_t saved_revision_ = 0;  // the table's revision after the load or the last save
+    bool saving_ = false;          // a save is under way (its box runs an event loop)
 };
 
 }  // namespace velmora

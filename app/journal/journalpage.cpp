@@ -24,19 +24,6 @@
 
 namespace velmora {
 
-namespace {
-
-MessageBoxSpec Warning(const QString& text) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = text;
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    return content;
-}
-
-}  // namespace
-
 JournalPage::JournalPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -159,8 +146,9 @@ void JournalPage::ExportCsvBtnClick() {
     out.SetMode(0600);
     if (out.Open()) out.Append(bytes);
     if (!out.Failed() && out.Commit()) return;
-    AskMessageBox(this, Warning(QStringLiteral("Не удалось записать журнал в файл «%1»: %2.")
-                                    .arg(path, SaveFailureCause(out.Error()))));
+    AskMessageBox(this, NoticeBox(QMessageBox::Warning,
+                                  QStringLiteral("Не удалось записать журнал в файл «%1»: %2.")
+                                      .arg(path, SaveFailureCause(out.Error()))));
 }
 
 void JournalPage::ClearBtnClick() {

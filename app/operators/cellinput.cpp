@@ -17,37 +17,24 @@ std::u16string_view Units(const QString& text) {
 
 }  // namespace
 
-std::optional<NameRefusal> CheckName(const QString& name) {
-    const std::optional<TextRefusal> refusal =
-        CheckTableText(Units(name), C1Controls::kTakenWhereHeld);
-    if (!refusal) return std::nullopt;
-    return NameRefusal{refusal->character, static_cast<qsizetype>(refusal->position),
-                       static_cast<qsizetype>(refusal->index),
-                       static_cast<qsizetype>(refusal->length)};
+std::optional<TextRefusal> CheckName(const QString& name) {
+    return CheckTableText(Units(name), C1Controls::kTakenWhereHeld);
 }
 
 QString DescribeControlCharacter(char32_t character) {
     return QString::fromStdU16String(DescribeCharacter(character));
 }
 
-QString NameRefusalText(const NameRefusal& refusal) {
-    const TextRefusal text{refusal.character, static_cast<size_t>(refusal.position),
-                           static_cast<size_t>(refusal.index), static_cast<size_t>(refusal.length)};
-    return QString::fromStdU16String(TextRefusalMessage(u"Название кнопки", text, u"таблицы"));
+QString NameRefusalText(const TextRefusal& refusal) {
+    return QString::fromStdU16String(TextRefusalMessage(u"Название кнопки", refusal, u"таблицы"));
 }
 
 QString NameRefusalHint() {
     return QStringLiteral("Строка не добавлена. Исправьте название и нажмите «Добавить» ещё раз.");
 }
 
-MessageBoxSpec NameRefusalBox(const NameRefusal& refusal) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = NameRefusalText(refusal);
-    content.informativeText = NameRefusalHint();
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    return content;
+MessageBoxSpec NameRefusalBox(const TextRefusal& refusal) {
+    return NoticeBox(QMessageBox::Warning, NameRefusalText(refusal), NameRefusalHint());
 }
 
 std::string AddressToCell(const QString& address) {

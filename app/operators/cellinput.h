@@ -17,21 +17,15 @@
 #include <optional>
 #include <string>
 
+#include "contacts/tabletext.h"
 #include "platform/boxes/messagebox.h"
 
 namespace velmora {
 
-// The first character of a name that the table file cannot carry.
-struct NameRefusal {
-    char32_t character = 0;  // a lone surrogate is reported as itself
-    qsizetype position = 0;  // 1-based, in characters (a surrogate pair counts once)
-    qsizetype index = 0;     // offset of the character in the QString, in UTF-16 units
-    qsizetype length = 0;    // its UTF-16 units: 1, or 2 for a surrogate pair
-};
-
 // Refuses "|" (it separates cells), the control characters U+0000-U+001F and U+007F (they end
 // or split a line of the file) and any character Windows-1251 lacks. An empty name is fine.
-std::optional<NameRefusal> CheckName(const QString& name);
+// The refusal's index and length count the QString's UTF-16 units.
+std::optional<TextRefusal> CheckName(const QString& name);
 
 // "U+001A (SUB, конец файла)", "U+0009 (TAB, табуляция)", "U+0001 (SOH)": the code and, for
 // a control character, its abbreviation and a Russian name where it has a common one.
@@ -39,9 +33,9 @@ QString DescribeControlCharacter(char32_t character);
 
 // The message the user gets for a refused name, the hint beneath it, and the box (a warning
 // with one OK button) that shows both.
-QString NameRefusalText(const NameRefusal& refusal);
+QString NameRefusalText(const TextRefusal& refusal);
 QString NameRefusalHint();
-MessageBoxSpec NameRefusalBox(const NameRefusal& refusal);
+MessageBoxSpec NameRefusalBox(const TextRefusal& refusal);
 
 // The cell text stored for an address typed into LinkEd. Blanks around it are dropped, as
 // the web view drops them when it opens the address; inside it, "|", spaces and control

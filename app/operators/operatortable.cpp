@@ -28,8 +28,8 @@ OperatorTable::OperatorTable(std::filesystem::path path)
     : GridDocument(std::move(path), std::string(1, kSeparator), OperatorTableNames(),
                    ShapeOperatorGrid) {}
 
-std::optional<NameRefusal> OperatorTable::AddOperator(const QString& name, const QString& address) {
-    if (std::optional<NameRefusal> refusal = CheckName(name)) return refusal;
+std::optional<TextRefusal> OperatorTable::AddOperator(const QString& name, const QString& address) {
+    if (std::optional<TextRefusal> refusal = CheckName(name)) return refusal;
     std::string text = Utf16ToCp1251(name.toStdU16String());
     text += kSeparator;
     text += AddressToCell(address);

@@ -34,7 +34,7 @@ public:
     // narrower than two columns (an empty dat.fdf leaves one) is widened to three first, so
     // that the address reaches the file. A name the file cannot carry (CheckName) is refused:
     // nothing changes and the refusal says which character.
-    std::optional<NameRefusal> AddOperator(const QString& name, const QString& address);
+    std::optional<TextRefusal> AddOperator(const QString& name, const QString& address);
     // Deletes the row under the grid's cursor.
     void DeleteRowAtCursor();
 };

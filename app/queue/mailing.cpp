@@ -33,19 +33,6 @@
 
 namespace velmora {
 
-namespace {
-
-MessageBoxSpec Warning(const QString& text) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = text;
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    return content;
-}
-
-}  // namespace
-
 Mailing::Mailing(const Wiring& wiring, const ContactsDocument& contacts, const TextsDocument& texts,
                  JournalDocument& journal, QueueDocument& queue, SitesDocument& sites)
     : QObject(wiring.window),
@@ -201,15 +188,17 @@ std::vector<Recipient> Mailing::SelectedContacts() const {
 void Mailing::Compose(const std::vector<Recipient>& recipients, const std::u16string& text) {
     if (recipients.empty()) {
         AskMessageBox(wiring_.window,
-                      Warning(QStringLiteral("Выберите в таблице контакты, которым писать.")));
+                      NoticeBox(QMessageBox::Warning,
+                                QStringLiteral("Выберите в таблице контакты, которым писать.")));
         return;
     }
     std::vector<OperatorChoice> operators =
         wiring_.operators ? wiring_.operators() : std::vector<OperatorChoice>();
     if (operators.empty()) {
         AskMessageBox(wiring_.window,
-                      Warning(QStringLiteral("Нет кнопок операторов: добавьте оператора на "
-                                             "странице «Настройки».")));
+                      NoticeBox(QMessageBox::Warning,
+                                QStringLiteral("Нет кнопок операторов: добавьте оператора на "
+                                               "странице «Настройки».")));
         return;
     }
     // The operator used last for the first recipient, else the one used last at all.
@@ -327,7 +316,7 @@ void Mailing::RecordSent(const QString& number, const QString& text, const QStri
 }
 
 void Mailing::ShowJournalRefusal(const QString& refusal) {
-    if (!refusal.isEmpty()) AskMessageBox(wiring_.window, Warning(refusal));
+    if (!refusal.isEmpty()) AskMessageBox(wiring_.window, NoticeBox(QMessageBox::Warning, refusal));
 }
 
 void Mailing::Next() {

@@ -74,6 +74,8 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
       queue_(tablePath.parent_path() / QueueDocument::kFileName),
       sites_(tablePath.parent_path() / SitesDocument::kFileName) {
     ui_->setupUi(this);
+    operator_buttons_ = {nullptr, ui_->b1, ui_->b2, ui_->b3, ui_->b4,
+                         ui_->b5, ui_->b6, ui_->b7, ui_->b8};
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -98,8 +100,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     ShowGrid();
     ConnectHandlers();
     // Keys and the load progress line live around the handlers; none of them calls one.
+    // Ctrl+1..Ctrl+8 from any page: the buttons' page comes first, as a user would go there.
     new WindowKeys(this, ui_->wb,
-                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
+                   QList<QAbstractButton*>(operator_buttons_.begin() + 1, operator_buttons_.end()),
+                   [this] { ui_->pg->setCurrentIndex(0); });
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
     ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
@@ -112,7 +116,7 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
                      browser == nullptr ? ui_->wb->view() : nullptr, browser_,
                      [this] {
                          std::vector<OperatorChoice> choices;
-                         for (int32_t k = 1; k <= 8; ++k) {
+                         for (int32_t k = 1; k <= kOperatorButtons; ++k) {
                              if (OperatorButton(k)->isHidden() || button_links_[k].empty())
                                  continue;
                              choices.push_back({k, OperatorButton(k)->text().toStdU16String(),
@@ -150,24 +154,19 @@ void TMainForm::ShowGrid() {
 }
 
 void TMainForm::ConnectHandlers() {
-    const auto on = [this](QPushButton* button, void (TMainForm::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                Guarded(this, [this, handler] { (this->*handler)(); }));
-    };
-    on(ui_->b1, &TMainForm::b1Click);
-    on(ui_->b2, &TMainForm::b2Click);
-    on(ui_->b3, &TMainForm::b3Click);
-    on(ui_->b4, &TMainForm::b4Click);
-    on(ui_->b5, &TMainForm::b5Click);
-    on(ui_->b6, &TMainForm::b6Click);
-    on(ui_->b7, &TMainForm::b7Click);
-    on(ui_->b8, &TMainForm::b8Click);
-    on(ui_->Button7, &TMainForm::Button7Click);
-    on(ui_->Button11, &TMainForm::Button11Click);
-    on(ui_->Button12, &TMainForm::Button12Click);
-    on(ui_->SetBTN, &TMainForm::SetBTNClick);
-    on(ui_->sButton1, &TMainForm::sButton1Click);
-    on(ui_->Button9, &TMainForm::Button9Click);
+    // The operator buttons' handlers keep their own names; button k calls the k-th.
+    static constexpr std::array<void (TMainForm::*)(), kOperatorButtons> operatorHandlers = {
+        &TMainForm::b1Click, &TMainForm::b2Click, &TMainForm::b3Click, &TMainForm::b4Click,
+        &TMainForm::b5Click, &TMainForm::b6Click, &TMainForm::b7Click, &TMainForm::b8Click};
+    for (int32_t k = 1; k <= kOperatorButtons; ++k) {
+        ConnectClicked(this, operator_buttons_[k], this, operatorHandlers[k - 1]);
+    }
+    ConnectClicked(this, ui_->Button7, this, &TMainForm::Button7Click);
+    ConnectClicked(this, ui_->Button11, this, &TMainForm::Button11Click);
+    ConnectClicked(this, ui_->Button12, this, &TMainForm::Button12Click);
+    ConnectClicked(this, ui_->SetBTN, this, &TMainForm::SetBTNClick);
+    ConnectClicked(this, ui_->sButton1, this, &TMainForm::sButton1Click);
+    ConnectClicked(this, ui_->Button9, this, &TMainForm::Button9Click);
 #ifndef QT_NO_SESSIONMANAGER
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             Guarded(this, [this] { FormCommitData(); }));
@@ -182,12 +181,6 @@ void TMainForm::CentreOnDesktop() {
              .topLeft());
 }
 
-QPushButton* TMainForm::OperatorButton(int32_t k) const {
-    const std::array<QPushButton*, 9> buttons = {nullptr, ui_->b1, ui_->b2, ui_->b3, ui_->b4,
-                                                 ui_->b5, ui_->b6, ui_->b7, ui_->b8};
-    return buttons.at(k);
-}
-
 void TMainForm::FormCreate() {
     start_notice_due_ = table_.Load(shipped_table_) == LoadResult::kUnread;
     // Before anything that may fail: a table never read would be saved empty over its file.
@@ -196,6 +189,7 @@ void TMainForm::FormCreate() {
     start_notice_due_ |= journal_.Load() == LoadResult::kUnread;
     start_notice_due_ |= queue_.Load() == LoadResult::kUnread;
     start_notice_due_ |= sites_.Load() == LoadResult::kUnread;
+    autosave_.Start();
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -204,8 +198,8 @@ void TMainForm::FormCreate() {
 
 void TMainForm::SetBTNClick() {
     const TmStrGrid& grid = table_.Grid();
-    for (int32_t k = 1; k <= 8; ++k) {
-        QPushButton* button = OperatorButton(k);
+    for (int32_t k = 1; k <= kOperatorButtons; ++k) {
+        QPushButton* button = operator_buttons_[k];
         if (k < grid.RowCount()) {
             button->setText(CellToQString(grid.Cells(0, k)));
             button->setVisible(true);
@@ -251,9 +245,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::ShowStartNotice() {
     if (!start_notice_due_) return;
     start_notice_due_ = false;
-    for (const TableDocument* document :
-         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_, &journal_,
-                                                     &queue_, &sites_}) {
+    for (const TableDocument* document : std::initializer_list<const TableDocument*>{
+             &table_, &contacts_, &texts_, &journal_, &queue_, &sites_}) {
         // A window closed before a notice came up (a signal at start, also while the one before
         // was open) says nothing more.
         if (!isVisible()) return;
@@ -262,6 +255,8 @@ void TMainForm::ShowStartNotice() {
 }
 
 void TMainForm::FormClose() {
+    // The close's saves ask what the autosave left; none comes between them.
+    autosave_.Stop();
     recent_keeper_->Keep();
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);
@@ -284,7 +279,7 @@ void TMainForm::FormCommitData() {
 }
 
 void TMainForm::Button11Click() {
-    if (const std::optional<NameRefusal> refusal =
+    if (const std::optional<TextRefusal> refusal =
             table_.AddOperator(ui_->NameEd->text(), ui_->LinkEd->text())) {
         AskMessageBox(this, NameRefusalBox(*refusal));
         ui_->NameEd->setFocus(Qt::OtherFocusReason);

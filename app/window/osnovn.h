@@ -6,9 +6,10 @@
 // controls to the handlers below; the table, its file and the file's rules belong to OperatorTable
 // (app/operators/operatortable.h), which the grid mStrGrid shows; the contacts and the texts to
 // ContactsDocument and TextsDocument, kept in contacts.fdf and texts.fdf beside dat.fdf under the
-// same rules. In the web view's pages, the editable field's context menu offers "Вставить номер"
-// (Ctrl+Shift+K) and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message
-// field is kept as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+// same rules, and written shortly after each change as well as at the close (app/files/autosave.h).
+// In the web view's pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K)
+// and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is kept
+// as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
 // Page 3 ("Журнал", app/journal/journalpage.h) shows the messages sent; one message goes to many
 // contacts through Mailing (app/queue/mailing.h), which keeps journal.fdf, queue.fdf and
 // sites.fdf beside dat.fdf under the same rules.
@@ -24,6 +25,7 @@
 
 #include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/textsdocument.h"
+#include "app/files/autosave.h"
 #include "app/journal/journaldocument.h"
 #include "app/operators/operatortable.h"
 #include "app/pagefields/contactfiller.h"
@@ -69,6 +71,9 @@ public:
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // The operator buttons b1..b8, counted from 1.
+    static constexpr int32_t kOperatorButtons = 8;
+
     // --- Event handlers. Connected ones run through Guarded: an exception ends the handler and
     // shows the error box.
 
@@ -77,10 +82,10 @@ public:
     // in that order. A file that exists but could not be read whole (no permission, a read
     // error, a folder, FIFO or device, rows the table refuses) is named with the cause in a
     // notice shown once after the window appears, and from then on is not replaced without the
-    // user's agreement (app/files/tabledocument.h). A missing one is not mentioned.
+    // user's agreement (app/files/filerules.h). A missing one is not mentioned.
     void FormCreate();
-    // Button k (1..8) shows Cells[0, k] and takes Cells[1, k] as its address while k < RowCount;
-    // otherwise it is hidden and keeps its old address.
+    // Button k (1..kOperatorButtons) shows Cells[0, k] and takes Cells[1, k] as its address
+    // while k < RowCount; otherwise it is hidden and keeps its old address.
     void SetBTNClick();
     void b1Click();
     void b2Click();
@@ -90,20 +95,15 @@ public:
     void b6Click();
     void b7Click();
     void b8Click();
-    // Navigates to ButtonLinks(k), k in 1..8, converted from Windows-1251.
+    // Navigates to ButtonLinks(k), k in 1..kOperatorButtons, converted from Windows-1251.
     void OpenButtonLink(int32_t k);
     // Navigates to http://<maker's host>/sms.php.
     void Button7Click();
-    // Saves the whole table to dat.fdf under the table file's rules (app/files/tabledocument.h): on
-    // failure a box naming the cause asks whether to retry, unless the table has not changed
-    // since it was read or last saved; a dat.fdf that could not be read at start, or that
-    // another program changed since, is replaced only when the table has changed too and the
-    // user agrees. The message typed into the page on screen is kept first, then contacts.fdf
-    // and texts.fdf are saved by the same rules.
+    // Keeps the message typed into the page on screen, then saves dat.fdf, contacts.fdf and
+    // texts.fdf under the file rules (app/files/filerules.h).
     void FormClose();
-    // The desktop session is about to end: saves the table (and the contacts and the texts) as
-    // FormClose does, without closing; a failed save is reported as at the close, a file unread
-    // at start or changed since is left to the question at the close.
+    // The desktop session is about to end: saves the three files as FormClose does, without
+    // closing, under the session end's rules (app/files/filerules.h).
     void FormCommitData();
     // Appends the row NameEd + "|" + LinkEd (OperatorTable::AddOperator). A name the table file
     // cannot carry is refused in a message that names the character: nothing is stored and
@@ -116,7 +116,7 @@ public:
     // Shows the about box and returns when it is closed.
     void Button9Click();
 
-    // The address behind button k, k in 1..8 (Windows-1251).
+    // The address behind button k, k in 1..kOperatorButtons (Windows-1251).
     const std::string& ButtonLinks(int32_t k) const { return button_links_.at(k); }
     // The folder of the program's pages, with a trailing separator.
     const std::filesystem::path& ProgramDir() const { return program_dir_; }
@@ -133,8 +133,8 @@ public:
     Mailing& Mail() const { return *mailing_; }
     const QueueDocument& Queue() const { return queue_; }
     const SitesDocument& Sites() const { return sites_; }
-    // Operator button k (1..8).
-    QPushButton* OperatorButton(int32_t k) const;
+    // Operator button k (1..kOperatorButtons).
+    QPushButton* OperatorButton(int32_t k) const { return operator_buttons_.at(k); }
     SkinManager& smc() const { return *smc_; }
 
     // True when dat.fdf existed at start but could not be read whole, until the table is
@@ -163,21 +163,24 @@ private:
     SkinManager* smc_ = nullptr;
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
-    std::filesystem::path shipped_table_;      // read while the table's own file is missing
-    OperatorTable table_;                      // shown by mStrGrid
-    ContactsDocument contacts_;                // shown by the contacts page
-    TextsDocument texts_;                      // likewise
-    JournalDocument journal_;                  // shown by the journal page
-    QueueDocument queue_;                      // the message on its way, kept as it goes
-    SitesDocument sites_;                      // the fields remembered per site
-    ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
-    TextFiller text_filler_{texts_};           // what "Вставить текст" offers
+    std::filesystem::path shipped_table_;       // read while the table's own file is missing
+    OperatorTable table_;                       // shown by mStrGrid
+    ContactsDocument contacts_;                 // shown by the contacts page
+    TextsDocument texts_;                       // likewise
+    JournalDocument journal_;                   // shown by the journal page
+    QueueDocument queue_;                       // the message on its way, kept as it goes
+    SitesDocument sites_;                       // the fields remembered per site
+    Autosave autosave_{{&contacts_, &texts_}};  // the personal files, shortly after each change
+    ContactFiller contact_filler_{contacts_};   // what "Вставить номер" offers
+    TextFiller text_filler_{texts_};            // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
     JournalPage* journal_page_ = nullptr;
     Mailing* mailing_ = nullptr;
     bool resume_offered_ = false;  // the unfinished queue is offered once, at the first show
-    std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
-    bool start_notice_due_ = false;            // the unread tables' notices wait for the window
+    // Indexed by k; [0] is unused, since the buttons count from 1.
+    std::array<QPushButton*, kOperatorButtons + 1> operator_buttons_{};
+    std::array<std::string, kOperatorButtons + 1> button_links_;
+    bool start_notice_due_ = false;  // the unread tables' notices wait for the window
 };
 
 }  // namespace velmora

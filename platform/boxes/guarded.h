@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -40,6 +41,16 @@ auto Guarded(QWidget* parent, F&& f) {
             ShowErrorBox(parent.data(), UnknownErrorText());
         }
     };
+}
+
+// Connects the button's clicks to owner's handler, guarded as above, the error box going to
+// parent:
+//   ConnectClicked(window, ui->Button9, window, &TMainForm::Button9Click);
+template <class Owner>
+void ConnectClicked(QWidget* parent, QAbstractButton* button, Owner* owner,
+                    void (Owner::*handler)()) {
+    QObject::connect(button, &QAbstractButton::clicked, owner,
+                     Guarded(parent, [owner, handler] { (owner->*handler)(); }));
 }
 
 }  // namespace velmora

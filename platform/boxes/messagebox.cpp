@@ -51,6 +51,16 @@ void AddInputLine(QMessageBox& box, const QString& text) {
 
 }  // namespace
 
+MessageBoxSpec NoticeBox(QMessageBox::Icon icon, const QString& text, const QString& informative) {
+    MessageBoxSpec content;
+    content.icon = icon;
+    content.text = text;
+    content.informativeText = informative;
+    content.buttons = {{QMessageBox::Ok, QString()}};
+    content.defaultButton = QMessageBox::Ok;
+    return content;
+}
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxSpec& content) {
     QString caption = content.caption;
     if (caption.isEmpty()) caption = QGuiApplication::applicationDisplayName();

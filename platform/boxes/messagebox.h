@@ -62,6 +62,10 @@ struct BoxAnswer {
     QString text;
 };
 
+// A notice: the texts, one OK button, which is also the default.
+MessageBoxSpec NoticeBox(QMessageBox::Icon icon, const QString& text,
+                         const QString& informative = QString());
+
 // The box content describes, its text shown as plain text (texts carry file names and addresses,
 // which may look like markup); no buttons given -> one OK button. Not shown yet; the caller owns
 // it. Tests use it to look at a real box; the program shows boxes through the calls below.

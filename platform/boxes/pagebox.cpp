@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "common/invariant.h"
+
 namespace velmora {
 
 namespace {
@@ -30,7 +32,7 @@ public:
 
     // A page box for the page in view is about to be asked.
     void Begin(QWidget* view) {
-        Q_ASSERT_X(!open_, "PageBoxGate::Begin", "a second page box while one is open");
+        VELMORA_INVARIANT(!open_, "one page box at a time");
         open_ = true;
         window_ = view != nullptr ? view->window() : nullptr;
     }
@@ -58,7 +60,7 @@ public:
     }
 
     void End() {
-        Q_ASSERT_X(open_, "PageBoxGate::End", "no page box is open");
+        VELMORA_INVARIANT(open_, "a page box ends only while one is open");
         if (filtering_) QCoreApplication::instance()->removeEventFilter(this);
         filtering_ = false;
         open_ = false;
@@ -80,7 +82,7 @@ public:
 
     void EnterWait() { ++waiting_; }
     void LeaveWait() {
-        Q_ASSERT(waiting_ > 0);
+        VELMORA_INVARIANT(waiting_ > 0, "every wait left was entered");
         if (--waiting_ > 0) return;
         const QList<QPointer<QObject>> doomed = std::exchange(doomed_, {});
         for (const QPointer<QObject>& object : doomed) {

@@ -130,16 +130,12 @@ QString SingleInstance::FailureCause(std::error_code failure) {
 }
 
 MessageBoxSpec SingleInstance::UnavailableNotice(const QString& folder, std::error_code failure) {
-    MessageBoxSpec content;
-    content.icon = QMessageBox::Warning;
-    content.text = QStringLiteral("Не удалось создать файл блокировки в папке «%1»: %2.")
-                       .arg(QDir::toNativeSeparators(folder), FailureCause(failure));
-    content.informativeText = QStringLiteral(
-        "Программа работает, но не заметит, если её запустят ещё раз: две копии будут "
-        "сохранять таблицу операторов одна поверх другой.");
-    content.buttons = {{QMessageBox::Ok, QString()}};
-    content.defaultButton = QMessageBox::Ok;
-    return content;
+    return NoticeBox(
+        QMessageBox::Warning,
+        QStringLiteral("Не удалось создать файл блокировки в папке «%1»: %2.")
+            .arg(QDir::toNativeSeparators(folder), FailureCause(failure)),
+        QStringLiteral("Программа работает, но не заметит, если её запустят ещё раз: две копии "
+                       "будут сохранять таблицу операторов одна поверх другой."));
 }
 
 }  // namespace velmora

@@ -22,6 +22,7 @@
 #include "contacts/textescape.h"
 #include "contacts/unicode.h"
 #include "grid/text.h"
+#include "tests/filetest.h"
 
 namespace velmora {
 namespace {
@@ -66,6 +67,26 @@ TEST(MessageTexts, RemembersNothingWhenSwitchedOffAndClears) {
     texts.ClearRecent();
     EXPECT_TRUE(texts.Recent().empty());
     EXPECT_GT(texts.Revision(), revision);
+}
+
+// How a deleted text comes back: in its place, under the list's rules.
+TEST(MessageTexts, DeletedTextsGoBackInTheirPlaces) {
+    MessageTexts texts;
+    for (const char16_t* t : {u"Зет", u"Игрек", u"Икс"}) texts.Remember(t);
+    texts.DeleteRecent(1);
+    texts.DeleteRecent(7);  // past the end: nothing
+    EXPECT_EQ(texts.Recent(), (std::vector<std::u16string>{u"Икс", u"Зет"}));
+    texts.SetRemembering(false);
+    EXPECT_TRUE(texts.InsertRecent(1, u"Игрек"));
+    EXPECT_FALSE(texts.InsertRecent(0, u"Икс"));  // there already
+    EXPECT_EQ(texts.Recent(), (std::vector<std::u16string>{u"Икс", u"Игрек", u"Зет"}));
+    texts.AddTemplate(u"Первый");
+    texts.AddTemplate(u"Третий");
+    EXPECT_EQ(texts.InsertTemplate(1, u" Второй "), u"");
+    EXPECT_EQ(texts.InsertTemplate(9, u"Первый"), u"Такой шаблон уже есть.");
+    EXPECT_EQ(texts.InsertTemplate(9, u"Четвёртый"), u"");
+    EXPECT_EQ(texts.Templates(),
+              (std::vector<std::u16string>{u"Первый", u"Второй", u"Третий", u"Четвёртый"}));
 }
 
 TEST(MessageTexts, EditsTemplatesInTheUsersOrder) {
@@ -219,25 +240,15 @@ TEST(TextEscape, EveryTextReadsBackAsItWas) {
 
 // --- texts.fdf ------------------------------------------------------------------------------
 
-class TextsFile : public ::testing::Test {
+class TextsFile : public FolderTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-texts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        dir_ = tmpl;
-        file_ = dir_ / "texts.fdf";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        FolderTest::SetUp();
+        file_ = File("texts.fdf");
     }
 
-    std::string Bytes() const {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Bytes() const { return ReadBytes(file_); }
 
-    fs::path dir_;
     fs::path file_;
 };
 

@@ -69,6 +69,11 @@ step_contents() {
         cmp "$SOURCE_DIR/app/$f" "$root/usr/share/velmora/$f"
     done
     cmp "$SOURCE_DIR/app/dat.fdf" "$root/usr/share/velmora/shipped/dat.fdf"
+    # The page scripts, which the platform installs, where the program looks for them.
+    local script
+    for script in "$SOURCE_DIR"/platform/web/scripts/*.js; do
+        cmp "$script" "$root/usr/share/velmora/js/${script##*/}"
+    done
     # Installed with the prefix ~/.local, share/velmora/dat.fdf is the user's table.
     [[ ! -e $root/usr/share/velmora/dat.fdf ]] || fail "the package ships share/velmora/dat.fdf"
     # The desktop entry's icon in every size, each PNG as large as its folder says.

@@ -1,13 +1,14 @@
 #pragma once
 
 // VELMORA_INVARIANT(condition, what): the check of a rule that one class owns (the book's
-// numbers are E.164 and unique, the recent texts are distinct...). Where the sanitizers run and
-// in debug builds a broken rule stops the program at once with what it was; a release build
-// does not evaluate the condition.
+// numbers are E.164 and unique, the recent texts are distinct, one page box at a time...), the
+// one check of the program's own code (the grid library keeps VELMORA_GRID_ASSERT). Where the
+// sanitizers run and in debug builds a broken rule stops the program at once with what it was; a
+// release build does not evaluate the condition.
 //
 //   VELMORA_INVARIANT(rows_ == grid_.RowCount() - 1, "the book counts its rows")
 
-#if defined(VELMORA_CONTACTS_CHECKS)
+#if defined(VELMORA_CHECKS)
 
 #include <cstdio>
 #include <cstdlib>
