@@ -127,6 +127,9 @@ public:
     // Next then takes it.
     bool NextSplit(char sep, char*& line, size_t& size, size_t& text,
                    std::vector<std::string_view>& pieces, size_t& count) {
+        // The CRs before the LF would count as separators, and the last piece end before it
+        // began.
+        VELMORA_GRID_ASSERT(sep != '\r', "a line split in one pass has no CR separator");
         char* const begin = data_ + pos_;
         const size_t held = len_ - pos_;
         if (held == 0 || held >= (size_t{1} << 30)) return false;

@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"EmptySeparatorKeepsTheWholeLine", "a|b\nc\n", {{"a|b"}, {"c"}}, ""},
         LoadCase{"SeparatorWithALineBreakNeverMatches", "a\r\nb\r\n", {{"a"}, {"b"}}, "\r\n"},
         // A CR or LF as the separator: the CRs go before the line is split, the LF ends it.
-        LoadCase{"CrSeparatorIsDroppedWithTheCrs", "a\rb\r\nc\r\r\n", {{"ab"}, {"c"}}, "\r"},
+        LoadCase{
+            "CrSeparatorIsDroppedWithTheCrs", "a\rb\r\nc\r\r\nd\n", {{"ab"}, {"c"}, {"d"}}, "\r"},
         LoadCase{"LfSeparatorEndsTheLine", "a|b\r\nc\n", {{"a|b"}, {"c"}}, "\n"},
         // A CR found only after some pieces: the whole line is read again without it.
         LoadCase{"CrAfterManySeparators",
