@@ -67,6 +67,32 @@ std::optional<uint16_t> KindsOfNote(std::u16string_view note) {
     return found->second;
 }
 
+// The header's fourth cell for an order: "сортировка: Имя", "сортировка: Номер, по убыванию".
+const std::string& OrderPrefix() {
+    static const std::string kPrefix = Utf16ToCp1251(u"сортировка: ");
+    return kPrefix;
+}
+const std::string& DescendingSuffix() {
+    static const std::string kSuffix = Utf16ToCp1251(u", по убыванию");
+    return kSuffix;
+}
+
+std::string OrderCell(const ContactBook::Order& order) {
+    return OrderPrefix() + HeaderCell(order.column) + (order.descending ? DescendingSuffix() : "");
+}
+
+// An order the cell names; none for anything else (an older file's empty cell included).
+std::optional<ContactBook::Order> OrderOfCell(std::string_view cell) {
+    if (!cell.starts_with(OrderPrefix())) return std::nullopt;
+    cell.remove_prefix(OrderPrefix().size());
+    const bool descending = cell.ends_with(DescendingSuffix());
+    if (descending) cell.remove_suffix(DescendingSuffix().size());
+    for (int32_t c = 0; c < ContactBook::kColumns; ++c) {
+        if (cell == HeaderCell(c)) return ContactBook::Order{ContactBook::Column(c), descending};
+    }
+    return std::nullopt;
+}
+
 // The note column of an imported number: what PhoneNote says of it, then the card's note.
 constexpr std::u16string_view kCardNoteSeparator = u"; ";
 
@@ -242,6 +268,41 @@ bool ContactBook::Delete(int32_t row) {
     return true;
 }
 
+std::u16string ContactBook::Refusal(std::u16string_view name, std::u16string_view number,
+                                    std::u16string_view note) const {
+    Checked contact;
+    std::u16string refusal;
+    Check(name, number, note, -1, contact, refusal);
+    return refusal;
+}
+
+ContactEdit ContactBook::Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                                std::u16string_view note) {
+    ContactEdit edit;
+    if (row < 1 || row > Count() + 1) {
+        edit.refusal = u"Такой строки нет.";
+        return edit;
+    }
+    Checked contact;
+    if (!Check(name, number, note, -1, contact, edit.refusal)) return edit;
+    TmStrGrid& g = *grid_;
+    g.InsertRows(row, 1);
+    if (g.FixedRows() == 0) g.SetFixedRows(1);
+    Write(row, contact);
+    // The rows below moved down, but not their search texts (column 3 lies past ColCount,
+    // which InsertRows leaves at its row).
+    for (int32_t r = row + 1; r < g.RowCount(); ++r) {
+        g.SetCells(
+            kSearchColumn, r,
+            ContactSearchKey(g.CellView(kName, r), g.CellView(kNumber, r), g.CellView(kNote, r)));
+    }
+    Reindex();
+    edit.row = row;
+    ++revision_;
+    CheckInvariants();
+    return edit;
+}
+
 ImportSummary ContactBook::Import(const VCardFile& file) {
     ImportSummary summary;
     summary.problems = file.problems;
@@ -365,23 +426,53 @@ std::string ContactBook::ExportVCard() const {
     return WriteVCards(cards);
 }
 
-void ContactBook::SortBy(Column column) {
+void ContactBook::SortBy(Column column, bool descending) {
     if (column < kName || column > kNote) return;
+    const Order order{column, descending};
+    if (order_ != order) ++revision_;
+    order_ = order;
+    Sort(order);
+}
+
+bool ContactBook::KeepOrder() {
+    if (!order_) return false;
+    Sort(*order_);
+    return true;
+}
+
+void ContactBook::Sort(Order order) {
     TmStrGrid& g = *grid_;
     if (Count() < 2) return;
-    g.SetKeyType(column == kNumber ? soStringCaseSensitive : soString);
+    const std::vector<std::string> before = [&] {
+        std::vector<std::string> numbers;
+        for (int32_t r = 1; r <= Count(); ++r) numbers.emplace_back(g.CellView(kNumber, r));
+        return numbers;
+    }();
+    g.SetKeyType(order.column == kNumber ? soStringCaseSensitive : soString);
     g.SetKeyPos(1);
     g.SetKeyLen(kMaxKeyLen);
     g.SetUseFixed(hfNot);
-    g.SortCompleteRows(column);
+    g.SortCompleteRows(order.column);
+    if (order.descending) {
+        // The grid sorts ascending only: the rows are turned round, cell for cell.
+        for (int32_t top = 1, bottom = Count(); top < bottom; ++top, --bottom) {
+            for (int32_t c = 0; c < kColumns; ++c) {
+                std::string upper(g.CellView(c, top));
+                g.SetCells(c, top, g.CellView(c, bottom));
+                g.SetCells(c, bottom, upper);
+            }
+        }
+    }
     // Column 3 lies past ColCount, where SortCompleteRows moves nothing.
+    bool moved = false;
     for (int32_t r = 1; r < g.RowCount(); ++r) {
+        moved |= g.CellView(kNumber, r) != before[static_cast<size_t>(r - 1)];
         g.SetCells(
             kSearchColumn, r,
             ContactSearchKey(g.CellView(kName, r), g.CellView(kNumber, r), g.CellView(kNote, r)));
     }
     Reindex();
-    ++revision_;
+    if (moved) ++revision_;
     CheckInvariants();
 }
 
@@ -452,6 +543,7 @@ TableLoad ContactBook::Load(const std::filesystem::path& path) {
     auto grid = EmptyGrid();
     std::unordered_map<std::string, int32_t> rows;
     std::vector<std::pair<int, std::string>> ranked;
+    std::optional<Order> order;
     const auto drop = [&load](int32_t line, std::u16string why) {
         load.dropped.push_back({line, u"Строка " + Number(line) + u": " + std::move(why)});
     };
@@ -465,7 +557,10 @@ TableLoad ContactBook::Load(const std::filesystem::path& path) {
             const std::string_view note = file.CellView(kNote, r);
             // The file's own header, or any first line that holds no number.
             std::string e164;
-            if (r == 0 && number == HeaderCell(kNumber)) continue;
+            if (r == 0 && number == HeaderCell(kNumber)) {
+                order = OrderOfCell(file.CellView(kSearchColumn, 0));
+                continue;
+            }
             if (PhoneNumber::LooksLikeE164(number)) {
                 e164 = number;  // written by the book, which checked it: not parsed again
             } else {
@@ -516,6 +611,9 @@ TableLoad ContactBook::Load(const std::filesystem::path& path) {
     for (auto& [rank, number] : ranked) used_.push_back(std::move(number));
     grid_ = std::move(grid);
     rows_ = std::move(rows);
+    order_ = order;
+    // A contact added last time went to the end; the order holds from the start.
+    KeepOrder();
     ++revision_;
     CheckInvariants();
     return load;
@@ -523,7 +621,8 @@ TableLoad ContactBook::Load(const std::filesystem::path& path) {
 
 bool ContactBook::Save(const std::filesystem::path& path, std::error_code* error) const {
     PrivateTableWriter out(path);
-    out.AddRow({HeaderCell(kName), HeaderCell(kNumber), HeaderCell(kNote), ""});
+    out.AddRow({HeaderCell(kName), HeaderCell(kNumber), HeaderCell(kNote),
+                order_ ? OrderCell(*order_) : std::string()});
     std::string rank;
     for (int32_t r = 1; r <= Count(); ++r) {
         const std::string_view number = grid_->CellView(kNumber, r);

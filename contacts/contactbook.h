@@ -19,9 +19,10 @@
 //
 // contacts.fdf (Windows-1251, CR LF): the header, then name|+E164|note|rank, where rank, the
 // cell the operator table's format leaves empty, is 1..10 for the numbers picked last and
-// empty for the others:
+// empty for the others; the header's fourth cell names the order the user chose, if any
+// ("сортировка: Имя", "сортировка: Номер, по убыванию"):
 //
-//   Имя|Номер|Заметка|
+//   Имя|Номер|Заметка|сортировка: Имя
 //   Иван Петров|+79161234567|мобильный|1
 //   Иван Петров|+74951234567|рабочий|
 //
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -87,6 +89,13 @@ public:
                        std::u16string_view note);
     // False for a row outside 1..Count().
     bool Delete(int32_t row);
+    // Why Add would refuse the contact now (empty: it would take it).
+    std::u16string Refusal(std::u16string_view name, std::u16string_view number,
+                           std::u16string_view note) const;
+    // Add's rules, but the contact goes to row (1..Count()+1) and the rows from there move
+    // down: how a deleted contact comes back in its place.
+    ContactEdit Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                       std::u16string_view note);
 
     // Every number of every card: added, merged into the contact that has it (its empty name
     // and note filled from the card), or refused; the file's problems are passed on. The note
@@ -99,8 +108,19 @@ public:
     // importing the file into an empty book gives the same rows.
     std::string ExportVCard() const;
 
-    // column is kName, kNumber or kNote.
-    void SortBy(Column column);
+    // column is kName, kNumber or kNote; descending reverses the order. The order is the
+    // book's from then on: kept in the file, applied again at each load and by KeepOrder.
+    void SortBy(Column column, bool descending = false);
+    // The order last chosen, while there is one.
+    struct Order {
+        Column column = kName;
+        bool descending = false;
+        friend bool operator==(const Order&, const Order&) = default;
+    };
+    const std::optional<Order>& SortOrder() const { return order_; }
+    // Sorts the book again by its order (after an import or an edit put rows out of it); false
+    // when it has none. Rows already in order do not move.
+    bool KeepOrder();
 
     // The rows whose name, note or number holds what the user typed, case ignored, in row
     // order; every row for a blank text.
@@ -110,6 +130,8 @@ public:
     void MarkUsed(int32_t row);
     // The rows of the numbers picked last, newest first, at most ten.
     std::vector<int32_t> UsedLast() const;
+    // Their numbers (E.164), newest first.
+    const std::vector<std::string>& UsedNumbers() const { return used_; }
 
     // Replaces the book by contacts.fdf (an empty book when it is missing or unreadable). Rows
     // that are not taken (an invalid number, a name with a control character, a number twice)
@@ -128,12 +150,14 @@ private:
     void Write(int32_t row, const Checked& contact);
     std::vector<int32_t> FindAll(const std::string& needle);
     void Reindex();
+    void Sort(Order order);
     void CheckRow(int32_t row) const;
     void CheckInvariants() const;
 
     std::unique_ptr<TmStrGrid> grid_;
     std::unordered_map<std::string, int32_t> rows_;  // E.164 -> row
     std::vector<std::string> used_;                  // E.164, newest first
+    std::optional<Order> order_;                     // the order the user chose
     uint64_t revision_ = 0;
 };
 

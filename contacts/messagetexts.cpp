@@ -59,6 +59,18 @@ void MessageTexts::DeleteTemplate(size_t index) {
     ++revision_;
 }
 
+std::u16string MessageTexts::InsertTemplate(size_t index, std::u16string_view text) {
+    const std::u16string_view t = TrimBlanks(text);
+    if (t.empty()) return u"Шаблон пуст.";
+    if (std::find(templates_.begin(), templates_.end(), t) != templates_.end())
+        return u"Такой шаблон уже есть.";
+    templates_.emplace(
+        templates_.begin() + static_cast<std::ptrdiff_t>(std::min(index, templates_.size())), t);
+    ++revision_;
+    CheckInvariants();
+    return {};
+}
+
 bool MessageTexts::MoveTemplateUp(size_t index) {
     if (index == 0 || index >= templates_.size()) return false;
     std::swap(templates_[index - 1], templates_[index]);
@@ -94,6 +106,24 @@ void MessageTexts::ClearRecent() {
     if (recent_.empty()) return;
     recent_.clear();
     ++revision_;
+}
+
+void MessageTexts::DeleteRecent(size_t index) {
+    if (index >= recent_.size()) return;
+    recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++revision_;
+}
+
+bool MessageTexts::InsertRecent(size_t index, std::u16string_view text) {
+    const std::u16string_view t = TrimBlanks(text);
+    if (t.empty() || recent_.size() >= kMaxRecent ||
+        std::find(recent_.begin(), recent_.end(), t) != recent_.end())
+        return false;
+    recent_.emplace(recent_.begin() + static_cast<std::ptrdiff_t>(std::min(index, recent_.size())),
+                    t);
+    ++revision_;
+    CheckInvariants();
+    return true;
 }
 
 void MessageTexts::SetRemembering(bool on) {

@@ -45,11 +45,19 @@ public:
     // False (nothing moves) at the top, at the bottom, or for an index past the end.
     bool MoveTemplateUp(size_t index);
     bool MoveTemplateDown(size_t index);
+    // AddTemplate's rules, but the template goes to index (the end, past it): how a deleted
+    // template comes back in its place.
+    std::u16string InsertTemplate(size_t index, std::u16string_view text);
 
     // Keeps a text typed into a page (the caller decides from which fields, messagefield.h).
     // False when nothing was kept: a blank text, or remembering is off.
     bool Remember(std::u16string_view text);
     void ClearRecent();
+    // Nothing for an index past the end.
+    void DeleteRecent(size_t index);
+    // Puts a recent text back at index (the end, past it), whether remembering is on or not;
+    // false for a blank text, one already there or a full list.
+    bool InsertRecent(size_t index, std::u16string_view text);
     bool Remembering() const { return remembering_; }
     void SetRemembering(bool on);
 

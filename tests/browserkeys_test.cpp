@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(View()->title(), QStringLiteral("Один"));
     }
 
-    // A hidden button, a button on the hidden page and a key without a button press nothing.
+    // A hidden button and a key without a button press nothing, on any page.
     void ctrlDigitLeavesHiddenButtonsAlone() {
         OpenWindow();
         QVERIFY(Load([&] { Navigate(server_.url("/two")); }, server_.url("/two")));
@@ -144,13 +144,39 @@ private slots:
         QVERIFY(Button(4)->isHidden());
         Key(Qt::Key_4, Qt::ControlModifier);
         Key(Qt::Key_9, Qt::ControlModifier);
-        form_->findChild<QTabWidget*>("pg")->setCurrentIndex(1);
+        auto* pg = form_->findChild<QTabWidget*>("pg");
+        pg->setCurrentIndex(1);
         QTRY_VERIFY(!Button(1)->isVisible());
-        Key(Qt::Key_1, Qt::ControlModifier);
+        Key(Qt::Key_4, Qt::ControlModifier);
         QTest::qWait(500);
         QCOMPARE(loads.size(), 0);
+        QCOMPARE(pg->currentIndex(), 1);
         QCOMPARE(View()->url(), server_.url("/two"));
         QCOMPARE(server_.requestCount("/one"), requests);
+    }
+
+    // On the settings and the contacts page, with the focus in one of their boxes, the key
+    // shows the buttons' page and presses the button.
+    void ctrlDigitWorksOnEveryPage_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Настройки") << 1 << "NameEd";
+        QTest::newRow("Контакты") << 2 << "SearchEd";
+    }
+    void ctrlDigitWorksOnEveryPage() {
+        QFETCH(int, page);
+        QFETCH(QString, focus);
+        OpenWindow();
+        QVERIFY(Load([&] { Navigate(server_.url("/two")); }, server_.url("/two")));
+        auto* pg = form_->findChild<QTabWidget*>("pg");
+        pg->setCurrentIndex(page);
+        auto* box = form_->findChild<QLineEdit*>(focus);
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QSignalSpy clicks(Button(3), &QPushButton::clicked);
+        QVERIFY(Load([&] { Key(Qt::Key_3, Qt::ControlModifier); }, server_.url("/three")));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(pg->currentIndex(), 0);
     }
 
     void reloadKeysLoadThePageAgain_data() {

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,11 +18,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
+#include <cstdio>
+
+#include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/contactspage.h"
+#include "app/contactspage/undonotice.h"
+#include "app/files/autosave.h"
 #include "contacts/contactbook.h"
 #include "windowtest.h"
 
@@ -35,6 +42,41 @@ mode_t ModeOf(const QString& path) {
 }
 
 QByteArray Cp1251(const QString& text) { return QByteArray::fromStdString(Cp(text)); }
+
+// The test program started again as the child of killedASecondAfterAnEditKeepsIt: it opens the
+// window on this program folder, adds a contact and a template, says "added" and runs on.
+constexpr char kChildFolder[] = "VELMORA_TEST_KILLED_CHILD_FOLDER";
+
+int RunKilledChild(int argc, char** argv, const QString& folder) {
+    velmora::PrepareWebEngineEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QStandardPaths::setTestModeEnabled(true);
+    velmora::WebView::SetProfileStoragePath(folder + QStringLiteral("/../profile"));
+    RecordingBrowser browser;
+    TMainForm form(std::filesystem::path(folder.toStdString()), &browser);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 2;
+    form.findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(2);
+    const auto type = [&form](const char* name, const QString& text) {
+        auto* box = form.findChild<QLineEdit*>(QString::fromLatin1(name));
+        box->setFocus();
+        for (const QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    };
+    type("ContactNameEd", QStringLiteral("Мама"));
+    type("ContactNumberEd", QStringLiteral("89031112233"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ContactAddBtn")),
+                      Qt::LeftButton);
+    form.findChild<QPlainTextEdit*>(QStringLiteral("TemplateEd"))
+        ->setPlainText(QStringLiteral("Перезвоню"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("TemplateAddBtn")),
+                      Qt::LeftButton);
+    std::fputs("added\n", stdout);
+    std::fflush(stdout);
+    return QApplication::exec();
+}
 
 }  // namespace
 
@@ -167,10 +209,116 @@ private slots:
                           QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
         QCOMPARE(Shown(w), (QStringList{"Борис|+7 495 111-22-33|дача", "анна|+7 903 111-22-33|",
                                         "Сергей|+7 916 123-45-67|работа"}));
-        // The order is the book's, so it is the file's.
+        // The order is the book's, so it is the file's, which names it for the next start.
         QVERIFY(w.form().close());
         QVERIFY(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf"))
-                    .startsWith(Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nБорис|"))));
+                    .startsWith(
+                        Cp1251(QStringLiteral("Имя|Номер|Заметка|сортировка: Номер\r\nБорис|"))));
+    }
+
+    // A second click on a header reverses the order; the order comes back at the next start and
+    // holds for what is imported and added later.
+    void headerOrderReversesAndHolds() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Борис|+74951112233||\r\n"
+                                        "анна|+79031112233||\r\n"
+                                        "Сергей|+79161234567||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        w.pg()->setCurrentIndex(2);
+        auto* header = w.Get<QTableView>("ContactsGrid")->horizontalHeader();
+        const auto click = [header](int section) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+        };
+        click(0);
+        QCOMPARE(Names(w), (QStringList{"анна", "Борис", "Сергей"}));
+        click(0);
+        QCOMPARE(Names(w), (QStringList{"Сергей", "Борис", "анна"}));
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        click(0);
+        QCOMPARE(Names(w), (QStringList{"анна", "Борис", "Сергей"}));
+        click(0);
+        QVERIFY(w.form().close());
+
+        w.Open();
+        QVERIFY(w.Show());
+        QCOMPARE(Names(w), (QStringList{"Сергей", "Борис", "анна"}));
+        header = w.Get<QTableView>("ContactsGrid")->horizontalHeader();
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QTemporaryDir dir;
+        const QString vcf = dir.filePath(QStringLiteral("телефон.vcf"));
+        {
+            QFile f(vcf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Вера\r\nTEL:+79160000003\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Яна\r\nTEL:+79160000004\r\nEND:VCARD\r\n");
+        }
+        answerer_.Clear();
+        AnswerFileDialog(vcf);
+        QTest::mouseClick(w.Button("ImportBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(Names(w), (QStringList{"Яна", "Сергей", "Вера", "Борис", "анна"}));
+        AddContact(w, QStringLiteral("Дина"), QStringLiteral("89160000005"), QString());
+        QCOMPARE(Names(w), (QStringList{"Яна", "Сергей", "Дина", "Вера", "Борис", "анна"}));
+        // The added contact is the one selected, in its place.
+        QCOMPARE(w.Get<QTableView>("ContactsGrid")->currentIndex().row(), 2);
+
+        // One click puts a contact into the boxes, and "Изменить" changes it where it is.
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        const QModelIndex vera = grid->model()->index(3, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(vera).center());
+        QCOMPARE(w.Get<QLineEdit>("ContactNameEd")->text(), QStringLiteral("Вера"));
+        QCOMPARE(w.Get<QLineEdit>("ContactNumberEd")->text(), QStringLiteral("+7 916 000-00-03"));
+        QVERIFY(!w.Get<QLineEdit>("ContactNameEd")->hasFocus());
+        TypeInto(w, "ContactNameEd", QStringLiteral("Алла"));
+        QTest::mouseClick(w.Button("ContactChangeBtn"), Qt::LeftButton);
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(Names(w), (QStringList{"Яна", "Сергей", "Дина", "Борис", "анна", "Алла"}));
+    }
+
+    // The search's filter follows the book: a contact added, changed or deleted under a query
+    // is shown or hidden and counted as the query says.
+    void searchFollowsEdits() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Сергей|+79161234567|работа|\r\n"
+                                        "анна|+79031112233||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        auto* page = w.Get<velmora::ContactsPage>("ContactsPage");
+        TypeInto(w, "SearchEd", QStringLiteral("дача"));
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 0 из 2"));
+        AddContact(w, QStringLiteral("Борис"), QStringLiteral("84951112233"),
+                   QStringLiteral("дача"));
+        QCOMPARE(Shown(w), QStringList{"Борис|+7 495 111-22-33|дача"});
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 1 из 3"));
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(Shown(w), QStringList());
+        QCOMPARE(page->FoundText(), QStringLiteral("Найдено: 0 из 2"));
+    }
+
+    // The document reads and writes the vCard files; what it cannot do it says, and nothing
+    // changes.
+    void documentRefusesWhatIsNoVCardFile() {
+        QTemporaryDir dir;
+        velmora::ContactsDocument contacts(
+            std::filesystem::path(dir.filePath(QStringLiteral("contacts.fdf")).toStdString()));
+        const velmora::ContactsDocument::Imported folder = contacts.ImportVCard(dir.path());
+        QVERIFY(!folder.summary);
+        QCOMPARE(folder.refusal, QStringLiteral("«%1» — не файл с контактами.").arg(dir.path()));
+        const QString missing = dir.filePath(QStringLiteral("нет/контакты.vcf"));
+        QVERIFY(contacts.ExportVCard(missing).startsWith(
+            QStringLiteral("Не удалось записать контакты в файл «%1»: ").arg(missing)));
+        QCOMPARE(contacts.Book().Count(), 0);
+        QVERIFY(!contacts.Changed());
     }
 
     void importSumsUpAndExportWritesVCard() {
@@ -307,6 +455,198 @@ private slots:
         if (replaced) QCOMPARE(ModeOf(f.fileName()), mode_t{0600});
     }
 
+    // Contacts and texts are in their files a moment after each change: a SIGKILL a second
+    // after an edit loses nothing of it, and the files are whole.
+    void killedASecondAfterAnEditKeepsIt() {
+        Window w(Table(1));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildFolder), w.ProgramPath());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("added"), 60000);
+        QTest::qWait(1000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf")),
+                 Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\nМама|+79031112233||\r\n")));
+        QVERIFY(ReadFile(w.ProgramPath() + QStringLiteral("/texts.fdf"))
+                    .contains(Cp1251(QStringLiteral("Шаблон|Перезвоню|\r\n"))));
+        QCOMPARE(ModeOf(w.ProgramPath() + QStringLiteral("/contacts.fdf")), mode_t{0600});
+    }
+
+    // The autosave follows the logout save's rules: a file unread at start or changed outside
+    // stays as it is, nothing is asked until the close, which asks as ever.
+    void autosaveLeavesAProtectedFileToTheClose_data() {
+        QTest::addColumn<bool>("unread");
+        QTest::newRow("rows the book refuses") << true;
+        QTest::newRow("changed by another program") << false;
+    }
+    void autosaveLeavesAProtectedFileToTheClose() {
+        QFETCH(bool, unread);
+        Window w(Table(1));
+        const QString file = w.ProgramPath() + QStringLiteral("/contacts.fdf");
+        WriteContacts(w, unread ? QStringLiteral("Имя|Номер|Заметка|\r\nСломанный|12||\r\n")
+                                : QStringLiteral("Имя|Номер|Заметка|\r\nИван|+79161234567||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        QTRY_COMPARE(answerer_.boxes.size(), unread ? 1 : 0);
+        answerer_.Clear();
+        const QString outside = QStringLiteral("Имя|Номер|Заметка|\r\nДругой|+74951112233||\r\n");
+        if (!unread) {
+            AddContact(w, QStringLiteral("Анна"), QStringLiteral("89031112233"), QString());
+            QTRY_VERIFY(ReadFile(file).contains("+79031112233"));
+            WriteContacts(w, outside);
+        }
+        const QByteArray before = ReadFile(file);
+        AddContact(w, QStringLiteral("Мама"), QStringLiteral("89261112233"), QString());
+        QTest::qWait(3 * velmora::Autosave::kIntervalMs);
+        QCOMPARE(ReadFile(file), before);
+        QCOMPARE(answerer_.boxes.size(), 0);
+        answerer_.answers << QMessageBox::Yes;
+        QVERIFY(w.form().close());
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].defaultButton, QMessageBox::No);
+        QVERIFY(ReadFile(file).contains("+79261112233"));
+    }
+
+    // Deleted contacts come back in their places, by the notice's "Отменить" or Ctrl+Z on the
+    // page, until the book changes again.
+    void deletedContactsComeBackInPlace_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Отменить") << "button";
+        QTest::newRow("Ctrl+Z") << "key";
+    }
+    void deletedContactsComeBackInPlace() {
+        QFETCH(QString, how);
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                        "Анна|+79030000001||\r\nБорис|+79030000002|дача|2\r\n"
+                                        "Вера|+79030000003||\r\nГлеб|+79030000004||1\r\n"
+                                        "Дина|+79030000005||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        w.form().activateWindow();  // the keys are shortcuts of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        QAbstractItemModelTester tester(Model(w),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.pg()->setCurrentIndex(2);
+        const QStringList all = Shown(w);
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        const auto click = [grid](int row, Qt::KeyboardModifiers keys) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys,
+                              grid->visualRect(grid->model()->index(row, 0)).center());
+        };
+        click(1, {});
+        click(3, Qt::ControlModifier);
+        click(4, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(Names(w), (QStringList{"Анна", "Вера"}));
+        auto* notice = w.Get<velmora::UndoNotice>("ContactsUndoNotice");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->Text(), QStringLiteral("Удалено контактов: 3."));
+        if (how == "button") {
+            QTest::mouseClick(notice->UndoButton(), Qt::LeftButton);
+        } else {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        }
+        QCOMPARE(Shown(w), all);
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(answerer_.boxes.size(), 0);
+        QVERIFY(w.form().close());
+        // The numbers picked last are as they were, too.
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/contacts.fdf")),
+                 Cp1251(QStringLiteral("Имя|Номер|Заметка|\r\n"
+                                       "Анна|+79030000001||\r\nБорис|+79030000002|дача|2\r\n"
+                                       "Вера|+79030000003||\r\nГлеб|+79030000004||1\r\n"
+                                       "Дина|+79030000005||\r\n")));
+    }
+
+    // A deletion can be undone only while nothing changed since: an added contact withdraws
+    // the offer, and Ctrl+Z then does nothing.
+    void undoIsWithdrawnOnceTheBookChanges() {
+        Window w(Table(1));
+        WriteContacts(w, QStringLiteral("Имя|Номер|Заметка|\r\nАнна|+79030000001||\r\n"));
+        w.Open();
+        QVERIFY(w.Show());
+        w.form().activateWindow();  // the keys are shortcuts of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        w.pg()->setCurrentIndex(2);
+        auto* grid = w.Get<QTableView>("ContactsGrid");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        auto* notice = w.Get<velmora::UndoNotice>("ContactsUndoNotice");
+        QCOMPARE(notice->Text(), QStringLiteral("Контакт удалён."));
+        AddContact(w, QStringLiteral("Борис"), QStringLiteral("89030000002"), QString());
+        QTRY_VERIFY(!notice->isVisible());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Names(w), QStringList{"Борис"});
+    }
+
+    // Templates and recent texts: a deleted one comes back in its place; a recent text can be
+    // made a template; the lists' keys do what their menu says.
+    void textsAreDeletedUndoneAndMadeTemplates() {
+        Window w(Table(1));
+        QVERIFY(velmora::WriteCp1251File(
+            w.ProgramPath() + QStringLiteral("/texts.fdf"),
+            QStringLiteral("Вид|Текст|\r\nЗапоминать|да|\r\nШаблон|Первый|\r\n"
+                           "Шаблон|Второй|\r\nШаблон|Третий|\r\nНедавний|Икс|\r\n"
+                           "Недавний|Игрек|\r\nНедавний|Зет|\r\n")));
+        w.Open();
+        QVERIFY(w.Show());
+        w.form().activateWindow();  // the keys are shortcuts of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        w.pg()->setCurrentIndex(2);
+        auto* templates = w.Get<QListWidget>("TemplatesList");
+        auto* recent = w.Get<QListWidget>("RecentList");
+        auto* notice = w.Get<velmora::UndoNotice>("TextsUndoNotice");
+        const auto items = [](QListWidget* list) {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+            return texts;
+        };
+        templates->setFocus();
+        templates->setCurrentRow(1);
+        QTest::keyClick(templates, Qt::Key_Delete);
+        QCOMPARE(items(templates), (QStringList{"Первый", "Третий"}));
+        QCOMPARE(notice->Text(), QStringLiteral("Шаблон удалён: «Второй»."));
+        QTest::keyClick(templates, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(items(templates), (QStringList{"Первый", "Второй", "Третий"}));
+        QCOMPARE(templates->currentRow(), 1);
+
+        recent->setFocus();
+        recent->setCurrentRow(1);
+        QTest::keyClick(recent, Qt::Key_Insert);
+        QCOMPARE(items(templates), (QStringList{"Первый", "Второй", "Третий", "Игрек"}));
+        QTest::keyClick(recent, Qt::Key_Insert);  // already a template: said, nothing added
+        QCOMPARE(answerer_.boxes.size(), 1);
+        QCOMPARE(answerer_.boxes[0].text, QStringLiteral("Такой шаблон уже есть."));
+        recent->setFocus();
+        recent->setCurrentRow(1);
+        QTest::keyClick(recent, Qt::Key_Delete);
+        QCOMPARE(items(recent), (QStringList{"Икс", "Зет"}));
+        QCOMPARE(notice->Text(), QStringLiteral("Текст удалён: «Игрек»."));
+        // The context menu holds both, with their keys.
+        QCOMPARE(recent->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList menu;
+        for (const QAction* a : recent->actions())
+            menu << a->text() + u' ' + a->shortcut().toString();
+        QCOMPARE(menu, (QStringList{"Сделать шаблоном Ins", "Удалить Del"}));
+        QTest::mouseClick(notice->UndoButton(), Qt::LeftButton);
+        QCOMPARE(items(recent), (QStringList{"Икс", "Игрек", "Зет"}));
+        QVERIFY(w.form().close());
+        QCOMPARE(ReadFile(w.ProgramPath() + QStringLiteral("/texts.fdf")),
+                 Cp1251(QStringLiteral("Вид|Текст|\r\nЗапоминать|да|\r\nШаблон|Первый|\r\n"
+                                       "Шаблон|Второй|\r\nШаблон|Третий|\r\nШаблон|Игрек|\r\n"
+                                       "Недавний|Икс|\r\nНедавний|Игрек|\r\nНедавний|Зет|\r\n")));
+    }
+
     void templatesKeepTheirOrder() {
         Window w(Table(1));
         QVERIFY(w.Show());
@@ -371,6 +711,13 @@ private:
         QTest::mouseClick(w.Button("ContactAddBtn"), Qt::LeftButton);
     }
 
+    // The names the grid shows, top down.
+    static QStringList Names(const Window& w) {
+        QStringList names;
+        for (const QString& row : Shown(w)) names << row.section(u'|', 0, 0);
+        return names;
+    }
+
     // The rows the grid shows, each as its cells joined by "|".
     static QStringList Shown(const Window& w) {
         const QAbstractItemModel* m = w.Get<QTableView>("ContactsGrid")->model();
@@ -412,6 +759,11 @@ private:
     velmora::BoxAnswerer answerer_;
 };
 
-int main(int argc, char** argv) { return RunMainWindowTest<WindowContactsTest>(argc, argv); }
+int main(int argc, char** argv) {
+    if (const QByteArray folder = qgetenv(kChildFolder); !folder.isEmpty()) {
+        return RunKilledChild(argc, argv, QString::fromLocal8Bit(folder));
+    }
+    return RunMainWindowTest<WindowContactsTest>(argc, argv);
+}
 
 #include "window_contacts_test.moc"

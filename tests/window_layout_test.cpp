@@ -39,13 +39,14 @@ private slots:
 
         QTabWidget* pg = w.pg();
         QCOMPARE(pg->geometry(), form.rect());
-        QCOMPARE(pg->count(), 3);
+        QCOMPARE(pg->count(), 4);
         QCOMPARE(pg->widget(0), w.Get("sTabSheet1"));
         QCOMPARE(pg->widget(1), w.Get("sTabSheet3"));
         QCOMPARE(pg->widget(2), w.Get("sTabSheet4"));
         QCOMPARE(pg->tabText(0), QStringLiteral("Через Интернет (сайты сотовых операторов)"));
         QCOMPARE(pg->tabText(1), QStringLiteral("Настройки"));
         QCOMPARE(pg->tabText(2), QStringLiteral("Контакты"));
+        QCOMPARE(pg->tabText(3), QStringLiteral("Журнал"));
 
         // Page 0: Panel1 at the bottom, 47 high; Panel2 above it with wb inside a 6-pixel border.
         const QRect page = w.Get("sTabSheet1")->rect();

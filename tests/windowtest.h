@@ -135,6 +135,7 @@ inline QStringList OperatorTableFolder(const QString& folder) {
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     files.removeAll(QStringLiteral("contacts.fdf"));
     files.removeAll(QStringLiteral("texts.fdf"));
+    files.removeAll(QStringLiteral("journal.fdf"));
     return files;
 }
 

@@ -1,6 +1,7 @@
 #include "app/contactspage/contactsmodel.h"
 
 #include <string>
+#include <vector>
 
 #include "contacts/phonenumber.h"
 #include "grid/text.h"
@@ -48,11 +49,13 @@ QVariant ContactsModel::headerData(int section, Qt::Orientation orientation, int
 ContactEdit ContactsModel::Add(std::u16string_view name, std::u16string_view number,
                                std::u16string_view note) {
     ContactEdit edit = book_->Add(name, number, note);
-    // The book appends: the new row is announced once it is there, as the last one.
+    // The book appends: the new row is announced once it is there, as the last one, then moved
+    // to its place in the book's order.
     if (edit.Ok()) {
         beginInsertRows({}, shown_, shown_);
         shown_ = book_->Count();
         endInsertRows();
+        edit.row = Reordered(edit.row);
     }
     return edit;
 }
@@ -62,6 +65,7 @@ ContactEdit ContactsModel::Change(int32_t row, std::u16string_view name, std::u1
     ContactEdit edit = book_->Change(row, name, number, note);
     if (edit.Ok()) {
         emit dataChanged(index(ViewRow(row), 0), index(ViewRow(row), ContactBook::kColumns - 1));
+        edit.row = Reordered(edit.row);
     }
     return edit;
 }
@@ -74,6 +78,19 @@ bool ContactsModel::Delete(int32_t row) {
     shown_ = book_->Count();
     endRemoveRows();
     return true;
+}
+
+ContactEdit ContactsModel::Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                                  std::u16string_view note) {
+    // Checked first, so that a refusal announces nothing.
+    if (row < 1 || row > book_->Count() + 1 || !book_->Refusal(name, number, note).empty()) {
+        return book_->Insert(row, name, number, note);
+    }
+    beginInsertRows({}, ViewRow(row), ViewRow(row));
+    ContactEdit edit = book_->Insert(row, name, number, note);
+    shown_ = book_->Count();
+    endInsertRows();
+    return edit;
 }
 
 ImportSummary ContactsModel::Import(const VCardFile& file) {
@@ -89,10 +106,31 @@ ImportSummary ContactsModel::Import(const VCardFile& file) {
                              index(ViewRow(entry.row), ContactBook::kColumns - 1));
         }
     }
+    if (book_->SortOrder()) {
+        // The entries name rows, which the order moves: they follow their numbers.
+        std::vector<std::string> numbers;
+        for (const ImportEntry& entry : summary.entries) {
+            numbers.emplace_back(entry.row >= 1 ? std::string(book_->Grid().CellView(
+                                                      ContactBook::kNumber, entry.row))
+                                                : std::string());
+        }
+        KeepOrder();
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (!numbers[i].empty()) summary.entries[i].row = book_->RowOf(numbers[i]);
+        }
+    }
     return summary;
 }
 
-void ContactsModel::SortBy(ContactBook::Column column) {
+void ContactsModel::SortBy(ContactBook::Column column, bool descending) {
+    Relayout([&] { book_->SortBy(column, descending); });
+}
+
+void ContactsModel::KeepOrder() {
+    if (book_->SortOrder()) Relayout([&] { book_->KeepOrder(); });
+}
+
+void ContactsModel::Relayout(const std::function<void()>& sort) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Each persistent index follows its contact, which its number names.
     const QModelIndexList before = persistentIndexList();
@@ -101,7 +139,7 @@ void ContactsModel::SortBy(ContactBook::Column column) {
     for (const QModelIndex& i : before) {
         numbers.emplace_back(book_->Grid().CellView(ContactBook::kNumber, BookRow(i.row())));
     }
-    book_->SortBy(column);
+    sort();
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
@@ -110,6 +148,13 @@ void ContactsModel::SortBy(ContactBook::Column column) {
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int32_t ContactsModel::Reordered(int32_t row) {
+    if (!book_->SortOrder()) return row;
+    const std::string number(book_->Grid().CellView(ContactBook::kNumber, row));
+    KeepOrder();
+    return book_->RowOf(number);
 }
 
 void ContactsModel::MarkUsed(int32_t row) { book_->MarkUsed(row); }

@@ -10,10 +10,13 @@
 // Every edit runs through the model and is announced as it happened, so that views keep their
 // selection and scroll position:
 //
-//   Add           rowsInserted at the end (nothing when refused)
-//   Change        dataChanged for the row
+//   Add           rowsInserted at the end (nothing when refused), then, while the book has
+//                 an order, a layoutChanged that takes it to its place
+//   Change        dataChanged for the row (then the order's layoutChanged, as for Add)
 //   Delete        rowsRemoved
-//   Import        rowsInserted for the added contacts, dataChanged for the merged ones
+//   Insert        rowsInserted at its row (the book's order is not applied: undo puts back)
+//   Import        rowsInserted for the added contacts, dataChanged for the merged ones, then
+//                 the order's layoutChanged
 //   SortBy        layoutChanged, the persistent indexes moved with their contacts
 //   MarkUsed      nothing shown changes
 //   Load          a reset: a load replaces everything
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -55,8 +59,12 @@ public:
     ContactEdit Change(int32_t row, std::u16string_view name, std::u16string_view number,
                        std::u16string_view note);
     bool Delete(int32_t row);
+    ContactEdit Insert(int32_t row, std::u16string_view name, std::u16string_view number,
+                       std::u16string_view note);
     ImportSummary Import(const VCardFile& file);
-    void SortBy(ContactBook::Column column);
+    void SortBy(ContactBook::Column column, bool descending = false);
+    // The book's order applied again (ContactBook::KeepOrder), as a sort.
+    void KeepOrder();
     void MarkUsed(int32_t row);
     TableLoad Load(const std::filesystem::path& path);
 
@@ -64,6 +72,12 @@ public:
     std::vector<int32_t> Find(std::u16string_view typed) { return book_->Find(typed); }
 
 private:
+    // Runs sort on the book as one layout change, the persistent indexes following their
+    // contacts.
+    void Relayout(const std::function<void()>& sort);
+    // The row of the contact now in row once the order has moved it.
+    int32_t Reordered(int32_t row);
+
     ContactBook* book_;
     int shown_ = 0;  // the rows the views were told of
 };

@@ -1,27 +1,24 @@
 #include "app/contactspage/contactspage.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <functional>
-#include <string>
-#include <unordered_set>
+#include <optional>
 #include <vector>
 
 #include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/contactsfilter.h"
 #include "app/contactspage/textspanel.h"
-#include "app/files/tablefile.h"
+#include "app/contactspage/undonotice.h"
 #include "contacts/phonenumber.h"
-#include "contacts/vcardreader.h"
-#include "grid/atomicfile.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
 #include "ui_contactspage.h"
@@ -29,10 +26,6 @@
 namespace velmora {
 
 namespace {
-
-// A vCard export of the whole address book of a phone is a few megabytes; a bigger file is no
-// address book, and reading it whole would only take the memory.
-constexpr qint64 kMaxVCardBytes = qint64{64} << 20;
 
 MessageBoxSpec Notice(QMessageBox::Icon icon, const QString& text,
                       const QString& informative = QString()) {
@@ -56,10 +49,6 @@ size_t SummaryLinesFor(const QWidget* page) {
     return static_cast<size_t>(std::clamp(lines, 3, 20));
 }
 
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 }  // namespace
 
 ContactsPage::ContactsPage(QWidget* parent)
@@ -67,10 +56,23 @@ ContactsPage::ContactsPage(QWidget* parent)
       ui_(std::make_unique<Ui::ContactsPage>()),
       filter_(new ContactsFilter(this)) {
     ui_->setupUi(this);
+    // Each half says what its deletion took at its foot; hidden, the notices take no room.
+    contacts_undo_ = new UndoNotice(this);
+    contacts_undo_->setObjectName(QStringLiteral("ContactsUndoNotice"));
+    ui_->contactsLayout->addWidget(contacts_undo_);
+    texts_undo_ = new UndoNotice(this);
+    texts_undo_->setObjectName(QStringLiteral("TextsUndoNotice"));
+    ui_->textsLayout->addWidget(texts_undo_);
+    for (UndoNotice* notice : {contacts_undo_, texts_undo_}) {
+        connect(notice, &UndoNotice::offered, this, [this, notice] { last_undo_ = notice; });
+    }
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, Guarded(this, [this] { UndoDelete(); }));
     texts_panel_ = new TextsPanel(
         {ui_->TemplatesList, ui_->TemplateEd, ui_->TemplateAddBtn, ui_->TemplateChangeBtn,
          ui_->TemplateDeleteBtn, ui_->TemplateUpBtn, ui_->TemplateDownBtn, ui_->RecentList,
-         ui_->RememberBox, ui_->ClearRecentBtn},
+         ui_->RememberBox, ui_->ClearRecentBtn, texts_undo_},
         this);
     QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
     header->setSectionsClickable(true);
@@ -82,28 +84,21 @@ ContactsPage::ContactsPage(QWidget* parent)
 
 ContactsPage::~ContactsPage() {
     // The model goes with its document, which may go first: the views let go of it now.
-    filter_->setSourceModel(nullptr);
+    filter_->SetSource(nullptr);
 }
 
 void ContactsPage::Attach(ContactsDocument* contacts, TextsDocument* texts) {
     if (contacts_ != nullptr) disconnect(&contacts_->Model(), nullptr, this, nullptr);
     contacts_ = contacts;
-    filter_->setSourceModel(contacts != nullptr ? &contacts->Model() : nullptr);
+    filter_->SetSource(contacts != nullptr ? &contacts->Model() : nullptr);
     texts_panel_->Attach(texts);
     if (contacts == nullptr) return;
-    ContactsModel* model = &contacts->Model();
-    // What the search found may change with every edit: the search runs again.
-    const auto again = Guarded(this, [this] { SearchEdChanged(); });
-    for (auto signal : {&ContactsModel::rowsInserted, &ContactsModel::rowsRemoved}) {
-        connect(model, signal, this, again);
-    }
-    connect(model, &ContactsModel::dataChanged, this, again);
-    connect(model, &ContactsModel::modelReset, this, again);
-    connect(model, &ContactsModel::layoutChanged, this, again);
     QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
     header->resizeSection(ContactBook::kName, 170);
     header->resizeSection(ContactBook::kNumber, 135);
-    SearchEdChanged();
+    // A load brings the order the file keeps.
+    connect(&contacts->Model(), &ContactsModel::modelReset, this, [this] { ShowSortOrder(); });
+    ShowSortOrder();
 }
 
 void ContactsPage::ConnectHandlers() {
@@ -118,41 +113,40 @@ void ContactsPage::ConnectHandlers() {
     on(ui_->ExportBtn, &ContactsPage::ExportBtnClick);
     connect(ui_->SearchEd, &QLineEdit::textChanged, this,
             Guarded(this, [this] { SearchEdChanged(); }));
+    connect(filter_, &ContactsFilter::foundChanged, this,
+            [this] { ui_->FoundLabel->setText(filter_->FoundText()); });
     connect(ui_->ContactsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             Guarded(this, [this](int column) { ContactsGridHeaderClicked(column); }));
+    connect(ui_->ContactsGrid, &QTableView::clicked, this,
+            Guarded(this, [this](const QModelIndex& i) { ContactsGridClicked(i); }));
     connect(ui_->ContactsGrid, &QTableView::doubleClicked, this,
             Guarded(this, [this](const QModelIndex& i) { ContactsGridDoubleClicked(i); }));
 }
 
 QString ContactsPage::FoundText() const { return ui_->FoundLabel->text(); }
 
-void ContactsPage::SearchEdChanged() {
-    if (contacts_ == nullptr) return;
-    const int total = contacts_->Book().Count();
-    const QString typed = ui_->SearchEd->text();
-    if (typed.trimmed().isEmpty()) {
-        filter_->ShowAll();
-        ui_->FoundLabel->setText(QStringLiteral("Контактов: %1").arg(total));
-        return;
-    }
-    const std::vector<int32_t> rows = contacts_->Model().Find(typed.toStdU16String());
-    std::unordered_set<std::string> numbers;
-    numbers.reserve(rows.size());
-    for (const int32_t row : rows) {
-        numbers.emplace(contacts_->Book().Grid().CellView(ContactBook::kNumber, row));
-    }
-    filter_->ShowOnly(std::move(numbers));
-    ui_->FoundLabel->setText(QStringLiteral("Найдено: %1 из %2").arg(rows.size()).arg(total));
-}
+void ContactsPage::SearchEdChanged() { filter_->SetQuery(ui_->SearchEd->text()); }
 
 void ContactsPage::ContactsGridHeaderClicked(int column) {
     if (contacts_ == nullptr || column < ContactBook::kName || column > ContactBook::kNote) return;
-    contacts_->Model().SortBy(static_cast<ContactBook::Column>(column));
-    QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
-    header->setSortIndicator(column, Qt::AscendingOrder);
-    header->setSortIndicatorShown(true);
+    // A second click on the column the book is sorted by turns the order round.
+    const std::optional<ContactBook::Order>& order = contacts_->Book().SortOrder();
+    const bool descending = order && order->column == column && !order->descending;
+    contacts_->Model().SortBy(static_cast<ContactBook::Column>(column), descending);
+    ShowSortOrder();
     if (const QModelIndex current = ui_->ContactsGrid->currentIndex(); current.isValid()) {
         ui_->ContactsGrid->scrollTo(current);
+    }
+}
+
+void ContactsPage::ShowSortOrder() {
+    QHeaderView* header = ui_->ContactsGrid->horizontalHeader();
+    const std::optional<ContactBook::Order> order =
+        contacts_ != nullptr ? contacts_->Book().SortOrder() : std::nullopt;
+    header->setSortIndicatorShown(order.has_value());
+    if (order) {
+        header->setSortIndicator(order->column,
+                                 order->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
 }
 
@@ -172,13 +166,18 @@ void ContactsPage::SelectBookRow(int32_t row) {
     ui_->ContactsGrid->scrollTo(shown);
 }
 
-void ContactsPage::ContactsGridDoubleClicked(const QModelIndex& index) {
+void ContactsPage::ContactsGridClicked(const QModelIndex& index) {
     if (contacts_ == nullptr || !index.isValid()) return;
     const int32_t row = ContactsModel::BookRow(filter_->mapToSource(index).row());
     const Contact contact = contacts_->Book().At(row);
     ui_->ContactNameEd->setText(QString::fromStdU16String(contact.name));
     ui_->ContactNumberEd->setText(QString::fromStdString(FormatInternational(contact.number)));
     ui_->ContactNoteEd->setText(QString::fromStdU16String(contact.note));
+}
+
+void ContactsPage::ContactsGridDoubleClicked(const QModelIndex& index) {
+    if (contacts_ == nullptr || !index.isValid()) return;
+    ContactsGridClicked(index);
     ui_->ContactNameEd->setFocus(Qt::OtherFocusReason);
     ui_->ContactNameEd->selectAll();
 }
@@ -229,9 +228,29 @@ void ContactsPage::ContactDeleteBtnClick() {
         rows.push_back(ContactsModel::BookRow(filter_->mapToSource(index).row()));
     }
     if (rows.empty() && CurrentBookRow() >= 1) rows.push_back(CurrentBookRow());
-    // From the bottom up, so that the rows still to go keep their numbers.
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    for (const int32_t row : rows) contacts_->Model().Delete(row);
+    const size_t count = contacts_->DeleteContacts(std::move(rows));
+    if (count == 0) return;
+    contacts_undo_->Offer(
+        count == 1 ? QStringLiteral("Контакт удалён.")
+                   : QStringLiteral("Удалено контактов: %1.").arg(count),
+        [this] {
+            const std::vector<int32_t> back = contacts_->UndoDelete();
+            if (back.empty()) return;
+            ui_->ContactsGrid->selectionModel()->clearSelection();
+            for (const int32_t row : back) {
+                const QModelIndex shown = filter_->mapFromSource(
+                    contacts_->Model().index(ContactsModel::ViewRow(row), 0));
+                if (shown.isValid()) {
+                    ui_->ContactsGrid->selectionModel()->select(
+                        shown, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                }
+            }
+            ui_->ContactsGrid->selectionModel()->setCurrentIndex(
+                filter_->mapFromSource(
+                    contacts_->Model().index(ContactsModel::ViewRow(back.front()), 0)),
+                QItemSelectionModel::NoUpdate);
+        },
+        [this] { return contacts_ != nullptr && contacts_->CanUndoDelete(); });
 }
 
 void ContactsPage::ImportBtnClick() {
@@ -240,29 +259,12 @@ void ContactsPage::ImportBtnClick() {
         this, QStringLiteral("Импорт контактов из vCard"), QDir::homePath(),
         QStringLiteral("Контакты vCard (*.vcf *.vcard);;Все файлы (*)"));
     if (path.isEmpty()) return;
-    // Only a regular file is opened: a FIFO would block the window.
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile()) {
-        ShowRefusal(QStringLiteral("«%1» — не файл с контактами.").arg(path), nullptr);
+    const ContactsDocument::Imported imported = contacts_->ImportVCard(path);
+    if (!imported.summary) {
+        ShowRefusal(imported.refusal, nullptr);
         return;
     }
-    if (info.size() > kMaxVCardBytes) {
-        ShowRefusal(QStringLiteral("Файл «%1» слишком велик для файла контактов (больше %2 МБ).")
-                        .arg(path)
-                        .arg(kMaxVCardBytes >> 20),
-                    nullptr);
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowRefusal(
-            QStringLiteral("Не удалось прочитать файл «%1»: %2.").arg(path, file.errorString()),
-            nullptr);
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxVCardBytes + 1);
-    const VCardFile cards = ReadVCards(std::string_view(bytes.constData(), bytes.size()));
-    const ImportSummary summary = contacts_->Model().Import(cards);
+    const ImportSummary& summary = *imported.summary;
     AskMessageBox(
         this, Notice(summary.refused > 0 || !summary.problems.empty() ? QMessageBox::Warning
                                                                       : QMessageBox::Information,
@@ -277,15 +279,16 @@ void ContactsPage::ExportBtnClick() {
                                      QStringLiteral("Контакты vCard (*.vcf)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".vcf");
-    const std::string bytes = contacts_->Book().ExportVCard();
-    // Personal data, as contacts.fdf: only the user may read the file.
-    AtomicFileWriter out(ToPath(path));
-    out.SetMode(0600);
-    if (out.Open()) out.Append(bytes);
-    if (!out.Failed() && out.Commit()) return;
-    ShowRefusal(QStringLiteral("Не удалось записать контакты в файл «%1»: %2.")
-                    .arg(path, SaveFailureCause(out.Error())),
-                nullptr);
+    if (const QString failure = contacts_->ExportVCard(path); !failure.isEmpty()) {
+        ShowRefusal(failure, nullptr);
+    }
+}
+
+void ContactsPage::UndoDelete() {
+    // The notice offered last first; the other one's undo is still there for its button.
+    for (UndoNotice* notice : {last_undo_, contacts_undo_, texts_undo_}) {
+        if (notice != nullptr && notice->Undo()) return;
+    }
 }
 
 bool ContactsPage::eventFilter(QObject* watched, QEvent* event) {

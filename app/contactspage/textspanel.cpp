@@ -1,14 +1,18 @@
 #include "app/contactspage/textspanel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/contactspage/textsdocument.h"
+#include "app/contactspage/undonotice.h"
 #include "app/pagefields/textfiller.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
@@ -50,6 +54,25 @@ TextsPanel::TextsPanel(const Controls& controls, QWidget* page)
             Guarded(page_, [this](int row) { TemplatesListCurrentRowChanged(row); }));
     connect(ui_.remember, &QCheckBox::toggled, this,
             Guarded(page_, [this](bool checked) { RememberBoxToggled(checked); }));
+
+    // The lists' keys and the recent list's menu: actions of the list, shortcuts only while it
+    // has the focus.
+    const auto action = [this](QListWidget* list, const QString& text, QKeySequence keys,
+                               void (TextsPanel::*handler)()) {
+        auto* a = new QAction(text, list);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this,
+                Guarded(page_, [this, handler] { (this->*handler)(); }));
+        list->addAction(a);
+    };
+    action(ui_.templates, QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete),
+           &TextsPanel::TemplateDeleteBtnClick);
+    action(ui_.recent, QStringLiteral("Сделать шаблоном"), QKeySequence(Qt::Key_Insert),
+           &TextsPanel::RecentMakeTemplateClick);
+    action(ui_.recent, QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete),
+           &TextsPanel::RecentDeleteClick);
+    ui_.recent->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 TextsPanel::~TextsPanel() = default;
@@ -108,9 +131,46 @@ void TextsPanel::TemplateChangeBtnClick() {
 void TextsPanel::TemplateDeleteBtnClick() {
     if (texts_ == nullptr) return;
     const int row = ui_.templates->currentRow();
-    if (row < 0) return;
+    if (row < 0 || static_cast<size_t>(row) >= texts_->Texts().Templates().size()) return;
+    const std::u16string text = texts_->Texts().Templates()[static_cast<size_t>(row)];
     texts_->DeleteTemplate(static_cast<size_t>(row));
     ui_.templates->setCurrentRow(std::min(row, ui_.templates->count() - 1));
+    OfferUndo(QStringLiteral("Шаблон удалён"), text);
+}
+
+void TextsPanel::RecentDeleteClick() {
+    if (texts_ == nullptr) return;
+    const int row = ui_.recent->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= texts_->Texts().Recent().size()) return;
+    const std::u16string text = texts_->Texts().Recent()[static_cast<size_t>(row)];
+    texts_->DeleteRecent(static_cast<size_t>(row));
+    ui_.recent->setCurrentRow(std::min(row, ui_.recent->count() - 1));
+    OfferUndo(QStringLiteral("Текст удалён"), text);
+}
+
+void TextsPanel::RecentMakeTemplateClick() {
+    if (texts_ == nullptr) return;
+    const int row = ui_.recent->currentRow();
+    if (row < 0) return;
+    const std::u16string refusal = texts_->MakeTemplate(static_cast<size_t>(row));
+    if (!refusal.empty()) {
+        Refuse(refusal);
+        return;
+    }
+    ui_.templates->setCurrentRow(ui_.templates->count() - 1);
+}
+
+void TextsPanel::OfferUndo(const QString& what, const std::u16string& text) {
+    ui_.undo->Offer(
+        QStringLiteral("%1: «%2».").arg(what, ShortText(QString::fromStdU16String(text), 24)),
+        [this] {
+            if (texts_ == nullptr) return;
+            const std::optional<TextsDocument::Restored> back = texts_->UndoDelete();
+            if (!back) return;
+            QListWidget* list = back->isTemplate ? ui_.templates : ui_.recent;
+            list->setCurrentRow(static_cast<int>(back->index));
+        },
+        [this] { return texts_ != nullptr && texts_->CanUndoDelete(); });
 }
 
 void TextsPanel::TemplateUpBtnClick() {

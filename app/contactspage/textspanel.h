@@ -4,7 +4,9 @@
 // the templates in the user's order with an edit box and "Добавить", "Изменить", "Удалить",
 // "Вверх", "Вниз"; the recent texts, newest first; the switch "Запоминать набранные тексты";
 // and "Очистить", which empties the recent list and rewrites texts.fdf at once. A template
-// chosen in the list goes into the edit box. Lists show each text by its first 40 characters,
+// chosen in the list goes into the edit box; a recent text can be deleted or made a template
+// (its context menu, Delete and Insert); a deleted template or text can be brought back
+// ("Отменить" in the panel's notice). Lists show each text by its first 40 characters,
 // the whole text as the tooltip.
 
 #include <QObject>
@@ -18,6 +20,7 @@ class QWidget;
 namespace velmora {
 
 class TextsDocument;
+class UndoNotice;
 
 class TextsPanel : public QObject {
     Q_OBJECT
@@ -35,6 +38,7 @@ public:
         QListWidget* recent;
         QCheckBox* remember;
         QPushButton* clear;
+        UndoNotice* undo;  // says what a deletion took and brings it back
     };
 
     // page: the controls' page, parent of the boxes.
@@ -47,17 +51,25 @@ public:
     // --- Handlers of the controls. Connected ones run through Guarded.
     void TemplateAddBtnClick();
     void TemplateChangeBtnClick();
+    // Deletes the chosen template (also the Delete key in the list) and offers to bring it
+    // back.
     void TemplateDeleteBtnClick();
     void TemplateUpBtnClick();
     void TemplateDownBtnClick();
     void TemplatesListCurrentRowChanged(int row);
     void RememberBoxToggled(bool on);
     void ClearRecentBtnClick();
+    // The recent list's context menu and keys: "Удалить" (Delete) takes the chosen text out
+    // and offers to bring it back; "Сделать шаблоном" (Insert) adds it to the templates.
+    void RecentDeleteClick();
+    void RecentMakeTemplateClick();
 
 private:
     // The lists and the switch as the document holds them; the current template stays.
     void Show();
     void Refuse(const std::u16string& refusal);
+    // The notice for the deletion just made (what it took, shortened).
+    void OfferUndo(const QString& what, const std::u16string& text);
 
     Controls ui_;
     QWidget* page_;

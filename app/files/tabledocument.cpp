@@ -47,6 +47,15 @@ LoadResult TableDocument::Load(const std::filesystem::path& seed) {
     return probe.Exists() && !error ? LoadResult::kRead : LoadResult::kMissing;
 }
 
+bool TableDocument::FileAsLastSeen() const {
+    return !unread_ && StampTableFile(path_) == disk_stamp_;
+}
+
+void TableDocument::AdoptAppendedFile() {
+    assert(!unread_);
+    disk_stamp_ = StampTableFile(path_);
+}
+
 MessageBoxSpec TableDocument::UnreadNotice() const {
     return UnreadTableNotice(names_, PathText(), read_failure_cause_);
 }
@@ -64,8 +73,19 @@ bool TableDocument::Write(std::error_code& error, bool replaceUnreadAgreed) {
 }
 
 SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
-    // The session's save asks nothing that the close would ask: the file it protects waits.
-    const bool mayAsk = occasion != SaveOccasion::kSessionEnd;
+    // A box of a save runs an event loop, in which an autosave may come: it waits for the save
+    // under way, which writes what it would.
+    if (saving_ && occasion == SaveOccasion::kAutosave) return SaveResult::kFailed;
+    const bool wasSaving = std::exchange(saving_, true);
+    const SaveResult result = SaveUnderRules(parent, occasion);
+    saving_ = wasSaving;
+    return result;
+}
+
+SaveResult TableDocument::SaveUnderRules(QWidget* parent, SaveOccasion occasion) {
+    // The session's save and the autosave ask nothing that the close would ask: the file
+    // they protect waits.
+    const bool mayAsk = occasion == SaveOccasion::kClose || occasion == SaveOccasion::kOnRequest;
     const bool replaceUnread = unread_;
     if (unread_) {
         // The one way past this point: the user agreed to replace the file.
@@ -84,8 +104,9 @@ SaveResult TableDocument::Save(QWidget* parent, SaveOccasion occasion) {
     }
     std::error_code error;
     while (!Write(error, replaceUnread)) {
-        // Unchanged since it was read or last saved: giving up loses nothing.
-        if (!Changed()) return SaveResult::kFailed;
+        // Unchanged since it was read or last saved: giving up loses nothing. An autosave
+        // leaves the report to the close.
+        if (!Changed() || occasion == SaveOccasion::kAutosave) return SaveResult::kFailed;
         if (AskMessageBox(parent, SaveFailureBox(names_, PathText(), error)) !=
             QMessageBox::Retry) {
             return SaveResult::kFailed;

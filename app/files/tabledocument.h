@@ -30,7 +30,8 @@
 //
 // A program that keeps several tables gives each its own document and saves each of them
 // where it saves one: at the close (also on a terminating signal, which closes the window)
-// and when the session ends.
+// and when the session ends; the personal tables also shortly after each change
+// (app/files/autosave.h).
 
 #include <QString>
 
@@ -57,6 +58,10 @@ enum class SaveOccasion {
     // the session's save never replaces it; a failed save is reported and may be retried as at
     // the close.
     kSessionEnd,
+    // The table changed a moment ago and the window stays open: the session's rules, and no
+    // box at all, not even for a failed save (it is tried again at the next change, and the
+    // close reports it), since the user did not ask for it.
+    kAutosave,
 };
 
 enum class LoadResult {
@@ -108,9 +113,19 @@ public:
 
     // The table changed since it was read or last saved.
     bool Changed() const { return TableRevision() != saved_revision_; }
+    // Counts the table's changes (equal counts: an unchanged table).
+    uint64_t Revision() const { return TableRevision(); }
 
     // Saves the table under the rules above; boxes go to parent.
     SaveResult Save(QWidget* parent, SaveOccasion occasion);
+    // A save is under way (one of its boxes is open).
+    bool Saving() const { return saving_; }
+    // The same, only when the table changed since it was read or saved: for a table that
+    // writes its file itself as it changes (the journal, the queue), whose close has nothing to
+    // add unless a write of its own did not happen.
+    SaveResult SaveIfChanged(QWidget* parent, SaveOccasion occasion) {
+        return Changed() ? Save(parent, occasion) : SaveResult::kSaved;
+    }
 
 protected:
     // The table's own part, which the rules above call: read the regular file path into the
@@ -121,7 +136,15 @@ protected:
     virtual bool WriteTable(const std::filesystem::path& path, std::error_code& error) = 0;
     virtual uint64_t TableRevision() const = 0;
 
+    // For a table that adds to its file itself (a durable append, which keeps every byte of
+    // it): whether the file is as the program last read or wrote it, and, after an addition
+    // made to such a file, that the file as it is now is the program's. A file changed
+    // elsewhere stays changed, so that the rules above still protect it at the next save.
+    bool FileAsLastSeen() const;
+    void AdoptAppendedFile();
+
 private:
+    SaveResult SaveUnderRules(QWidget* parent, SaveOccasion occasion);
     // Writes the file; on success the table is saved and no longer unread. An unread file
     // only with replaceUnreadAgreed (asserted).
     bool Write(std::error_code& error, bool replaceUnreadAgreed);
@@ -132,6 +155,7 @@ private:
     QString read_failure_cause_;   // why the file could not be read, while unread_
     FileStamp disk_stamp_;         // the file as the program last read or wrote it
     uint64_t saved_revision_ = 0;  // the table's revision after the load or the last save
+    bool saving_ = false;          // a save is under way (its box runs an event loop)
 };
 
 }  // namespace velmora

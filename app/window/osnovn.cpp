@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/journal/journalpage.h"
 #include "app/operators/cellinput.h"
 #include "app/pagefields/recenttextkeeper.h"
+#include "app/queue/mailing.h"
 #include "app/window/aboutbox.h"
 #include "grid/text.h"
 #include "platform/boxes/guarded.h"
@@ -67,7 +69,10 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
       shipped_table_(shippedTable),
       table_(tablePath),
       contacts_(tablePath.parent_path() / ContactsDocument::kFileName),
-      texts_(tablePath.parent_path() / TextsDocument::kFileName) {
+      texts_(tablePath.parent_path() / TextsDocument::kFileName),
+      journal_(tablePath.parent_path() / JournalDocument::kFileName),
+      queue_(tablePath.parent_path() / QueueDocument::kFileName),
+      sites_(tablePath.parent_path() / SitesDocument::kFileName) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -93,11 +98,31 @@ TMainForm::TMainForm(const std::filesystem::path& programDir,
     ShowGrid();
     ConnectHandlers();
     // Keys and the load progress line live around the handlers; none of them calls one.
+    // Ctrl+1..Ctrl+8 from any page: the buttons' page comes first, as a user would go there.
     new WindowKeys(this, ui_->wb,
-                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8});
+                   {ui_->b1, ui_->b2, ui_->b3, ui_->b4, ui_->b5, ui_->b6, ui_->b7, ui_->b8},
+                   [this] { ui_->pg->setCurrentIndex(0); });
     new ProgressLine(ui_->wb->view(), ui_->Panel2);
     ConnectPageFields();
     ui_->ContactsPage->Attach(&contacts_, &texts_);
+    journal_page_ = new JournalPage(ui_->pg);
+    journal_page_->setObjectName(QStringLiteral("JournalPage"));
+    ui_->pg->addTab(journal_page_, QStringLiteral("Журнал"));
+    journal_page_->Attach(&journal_);
+    mailing_ =
+        new Mailing({this, ui_->pg, ui_->ContactsPage, journal_page_, ui_->Panel2,
+                     browser == nullptr ? ui_->wb->view() : nullptr, browser_,
+                     [this] {
+                         std::vector<OperatorChoice> choices;
+                         for (int32_t k = 1; k <= 8; ++k) {
+                             if (OperatorButton(k)->isHidden() || button_links_[k].empty())
+                                 continue;
+                             choices.push_back({k, OperatorButton(k)->text().toStdU16String(),
+                                                Cp1251ToUtf16(button_links_[k])});
+                         }
+                         return choices;
+                     }},
+                    contacts_, texts_, journal_, queue_, sites_);
     Guarded(this, [this] { FormCreate(); })();
 }
 
@@ -106,6 +131,7 @@ TMainForm::~TMainForm() {
     // first.
     ui_->mStrGrid->SetGridModel(nullptr);
     ui_->ContactsPage->Attach(nullptr, nullptr);
+    journal_page_->Attach(nullptr);
 }
 
 void TMainForm::ConnectPageFields() {
@@ -169,6 +195,10 @@ void TMainForm::FormCreate() {
     // Before anything that may fail: a table never read would be saved empty over its file.
     start_notice_due_ |= contacts_.Load() == LoadResult::kUnread;
     start_notice_due_ |= texts_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= journal_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= queue_.Load() == LoadResult::kUnread;
+    start_notice_due_ |= sites_.Load() == LoadResult::kUnread;
+    autosave_.Start();
     SetBTNClick();
     ui_->pg->setCurrentIndex(0);
     smc_->SetActive(true);
@@ -212,13 +242,20 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Queued, so that the window is on screen under the notice.
     if (start_notice_due_) QTimer::singleShot(0, this, [this] { ShowStartNotice(); });
+    // After the notices: a queue left unfinished by the last run is offered once.
+    if (!resume_offered_) {
+        resume_offered_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) Guarded(this, [this] { mailing_->OfferResume(); })();
+        });
+    }
 }
 
 void TMainForm::ShowStartNotice() {
     if (!start_notice_due_) return;
     start_notice_due_ = false;
-    for (const TableDocument* document :
-         std::initializer_list<const TableDocument*>{&table_, &contacts_, &texts_}) {
+    for (const TableDocument* document : std::initializer_list<const TableDocument*>{
+             &table_, &contacts_, &texts_, &journal_, &queue_, &sites_}) {
         // A window closed before a notice came up (a signal at start, also while the one before
         // was open) says nothing more.
         if (!isVisible()) return;
@@ -227,10 +264,16 @@ void TMainForm::ShowStartNotice() {
 }
 
 void TMainForm::FormClose() {
+    // The close's saves ask what the autosave left; none comes between them.
+    autosave_.Stop();
     recent_keeper_->Keep();
     table_.Save(this, SaveOccasion::kClose);
     contacts_.Save(this, SaveOccasion::kClose);
     texts_.Save(this, SaveOccasion::kClose);
+    for (TableDocument* document :
+         std::initializer_list<TableDocument*>{&journal_, &queue_, &sites_}) {
+        document->SaveIfChanged(this, SaveOccasion::kClose);
+    }
 }
 
 void TMainForm::FormCommitData() {
@@ -238,6 +281,10 @@ void TMainForm::FormCommitData() {
     table_.Save(this, SaveOccasion::kSessionEnd);
     contacts_.Save(this, SaveOccasion::kSessionEnd);
     texts_.Save(this, SaveOccasion::kSessionEnd);
+    for (TableDocument* document :
+         std::initializer_list<TableDocument*>{&journal_, &queue_, &sites_}) {
+        document->SaveIfChanged(this, SaveOccasion::kSessionEnd);
+    }
 }
 
 void TMainForm::Button11Click() {

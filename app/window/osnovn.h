@@ -6,9 +6,13 @@
 // controls to the handlers below; the table, its file and the file's rules belong to OperatorTable
 // (app/operators/operatortable.h), which the grid mStrGrid shows; the contacts and the texts to
 // ContactsDocument and TextsDocument, kept in contacts.fdf and texts.fdf beside dat.fdf under the
-// same rules. In the web view's pages, the editable field's context menu offers "Вставить номер"
-// (Ctrl+Shift+K) and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message
-// field is kept as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+// same rules, and written shortly after each change as well as at the close (app/files/autosave.h).
+// In the web view's pages, the editable field's context menu offers "Вставить номер" (Ctrl+Shift+K)
+// and "Вставить текст" (Ctrl+Shift+M), and what the user types into a page's message field is kept
+// as a recent text when the page is left (app/pagefields/recenttextkeeper.h).
+// Page 3 ("Журнал", app/journal/journalpage.h) shows the messages sent; one message goes to many
+// contacts through Mailing (app/queue/mailing.h), which keeps journal.fdf, queue.fdf and
+// sites.fdf beside dat.fdf under the same rules.
 
 #include <QWidget>
 
@@ -21,9 +25,13 @@
 
 #include "app/contactspage/contactsdocument.h"
 #include "app/contactspage/textsdocument.h"
+#include "app/files/autosave.h"
+#include "app/journal/journaldocument.h"
 #include "app/operators/operatortable.h"
 #include "app/pagefields/contactfiller.h"
 #include "app/pagefields/textfiller.h"
+#include "app/queue/queuedocument.h"
+#include "app/queue/sitesdocument.h"
 
 class QCloseEvent;
 class QPushButton;
@@ -32,6 +40,8 @@ class QShowEvent;
 namespace velmora {
 
 class Browser;
+class JournalPage;
+class Mailing;
 class RecentTextKeeper;
 class SkinManager;
 
@@ -118,6 +128,13 @@ public:
     // The contacts and the message texts, and their files beside dat.fdf.
     const ContactsDocument& Contacts() const { return contacts_; }
     const TextsDocument& Texts() const { return texts_; }
+    // The journal of the messages sent (journal.fdf beside dat.fdf), shown on page 3.
+    const JournalDocument& SentJournal() const { return journal_; }
+    // One message to many contacts: "Написать…", the queue (queue.fdf) and the bar above the
+    // view, the fields remembered per site (sites.fdf).
+    Mailing& Mail() const { return *mailing_; }
+    const QueueDocument& Queue() const { return queue_; }
+    const SitesDocument& Sites() const { return sites_; }
     // Operator button k (1..8).
     QPushButton* OperatorButton(int32_t k) const;
     SkinManager& smc() const { return *smc_; }
@@ -148,13 +165,20 @@ private:
     SkinManager* smc_ = nullptr;
     Browser* browser_ = nullptr;
     std::filesystem::path program_dir_;
-    std::filesystem::path shipped_table_;      // read while the table's own file is missing
-    OperatorTable table_;                      // shown by mStrGrid
-    ContactsDocument contacts_;                // shown by the contacts page
-    TextsDocument texts_;                      // likewise
-    ContactFiller contact_filler_{contacts_};  // what "Вставить номер" offers
-    TextFiller text_filler_{texts_};           // what "Вставить текст" offers
+    std::filesystem::path shipped_table_;       // read while the table's own file is missing
+    OperatorTable table_;                       // shown by mStrGrid
+    ContactsDocument contacts_;                 // shown by the contacts page
+    TextsDocument texts_;                       // likewise
+    JournalDocument journal_;                   // shown by the journal page
+    QueueDocument queue_;                       // the message on its way, kept as it goes
+    SitesDocument sites_;                       // the fields remembered per site
+    Autosave autosave_{{&contacts_, &texts_}};  // the personal files, shortly after each change
+    ContactFiller contact_filler_{contacts_};   // what "Вставить номер" offers
+    TextFiller text_filler_{texts_};            // what "Вставить текст" offers
     RecentTextKeeper* recent_keeper_ = nullptr;
+    JournalPage* journal_page_ = nullptr;
+    Mailing* mailing_ = nullptr;
+    bool resume_offered_ = false;  // the unfinished queue is offered once, at the first show
     std::array<std::string, 9> button_links_;  // [0] unused: buttons count from 1
     bool start_notice_due_ = false;            // the unread tables' notices wait for the window
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time (process start to the start page loaded) and idle memory of velmora against a
 # bare QWebEngineView loading the same local page, and of velmora with a contacts.fdf of
-# CONTACTS (default 10000) contacts against velmora without one, alternating the programs run
-# by run.
+# CONTACTS (default 10000) contacts against velmora without one, and with a journal.fdf of JOURNAL
+# (default 100000) records against velmora without one, alternating the programs run by run.
 #
 #   bench/startup/measure.sh [build dir (default build/default)] [runs (default 5)]
 #
@@ -17,6 +17,7 @@ build=$(cd "${1:-$root/build/default}" && pwd)
 runs=${2:-5}
 idle_seconds=${IDLE_SECONDS:-3}
 contacts=${CONTACTS:-10000}
+journal=${JOURNAL:-100000}
 
 if [[ -z "${DISPLAY:-}" && -z "${VELMORA_MEASURE_UNDER_XVFB:-}" ]]; then
     exec env VELMORA_MEASURE_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -47,7 +48,7 @@ program_folder() {
     for entry in "$velmora_dir"/*; do
         case ${entry##*/} in
             dat.fdf) cp "$entry" "$dir/" ;;
-            contacts.fdf | texts.fdf) ;;
+            contacts.fdf | texts.fdf | journal.fdf | queue.fdf | sites.fdf) ;;
             *) ln -s "$entry" "$dir/" ;;
         esac
     done
@@ -63,6 +64,15 @@ awk -v n="$contacts" 'BEGIN {
         printf "Контакт %d Фамилия|+7916%07d|заметка %d|%s\r\n", i, 1000000 + i, i % 97, rank
     }
 }' | iconv -f UTF-8 -t WINDOWS-1251 >"$with_contacts/contacts.fdf"
+with_journal="$work/with-journal"
+program_folder "$with_journal"
+awk -v n="$journal" 'BEGIN {
+    printf "Дата|Оператор|Сайт|Имя|Номер|Текст|Итог|\r\n"
+    for (i = 1; i <= n; ++i) {
+        printf "2027-01-%02d %02d:%02d:%02d|МТС|www.mts.ru|Контакт %d|+7916%07d|Сообщение номер %d, купи хлеба|отправлено|\r\n",
+            1 + int(i / 86400) % 28, int(i / 3600) % 24, int(i / 60) % 60, i % 60, i % 1000, 1000000 + i % 1000, i
+    }
+}' | iconv -f UTF-8 -t WINDOWS-1251 >"$with_journal/journal.fdf"
 
 # The pids of a process and all its descendants.
 tree_pids() {
@@ -122,8 +132,9 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else pr
 run_once "$bare" "$page" >/dev/null
 run_once "$probe" "$no_contacts" >/dev/null
 run_once "$probe" "$with_contacts" >/dev/null
+run_once "$probe" "$with_journal" >/dev/null
 
-: >"$work/velmora" && : >"$work/bare" && : >"$work/contacts"
+: >"$work/velmora" && : >"$work/bare" && : >"$work/contacts" && : >"$work/journal"
 printf '%-8s %4s %10s %14s %14s\n' program run startup_ms peak_rss_kib peak_pss_kib
 for ((n = 1; n <= runs; n++)); do
     r=$(run_once "$bare" "$page") && echo "$r" >>"$work/bare"
@@ -132,6 +143,8 @@ for ((n = 1; n <= runs; n++)); do
     printf '%-8s %4d %10s %14s %14s\n' velmora "$n" $r
     r=$(run_once "$probe" "$with_contacts") && echo "$r" >>"$work/contacts"
     printf '%-8s %4d %10s %14s %14s\n' contacts "$n" $r
+    r=$(run_once "$probe" "$with_journal") && echo "$r" >>"$work/journal"
+    printf '%-8s %4d %10s %14s %14s\n' journal "$n" $r
 done
 
 # ratio: velmora against the bare view, and velmora with the contacts against velmora without.
@@ -144,4 +157,7 @@ for col in 1 2 3; do
         'BEGIN {printf "median %-13s bare %9.1f  velmora %9.1f  ratio %.3f\n", n, b, v, v / b}'
     awk -v n="$name" -v v="$v" -v c="$c" -v k="$contacts" \
         'BEGIN {printf "median %-13s velmora %9.1f  with %d contacts %9.1f  ratio %.3f\n", n, v, k, c, (v > 0 ? c / v : 0)}'
+    j=$(cut -d' ' -f"$col" "$work/journal" | median)
+    awk -v n="$name" -v v="$v" -v j="$j" -v k="$journal" \
+        'BEGIN {printf "median %-13s velmora %9.1f  with %d records %9.1f  ratio %.3f\n", n, v, k, j, (v > 0 ? j / v : 0)}'
 done

@@ -14,7 +14,7 @@
 namespace velmora {
 
 WindowKeys::WindowKeys(QWidget* window, WebView* web, const QList<QAbstractButton*>& buttons,
-                       const QString& zoomFile)
+                       std::function<void()> showButtons, const QString& zoomFile)
     : QObject(window),
       find_bar_(new FindBar(web->view(), web)),
       zoom_(new SiteZoom(web->view(),
@@ -24,8 +24,12 @@ WindowKeys::WindowKeys(QWidget* window, WebView* web, const QList<QAbstractButto
     for (qsizetype i = 0; i < buttons.size() && i < 9; ++i) {
         QPointer<QAbstractButton> button = buttons[i];
         const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + i)));
-        connect(Add(window, keys), &QShortcut::activated, this, [button] {
-            if (button && button->isVisible() && button->isEnabled()) button->click();
+        connect(Add(window, keys), &QShortcut::activated, this, [button, showButtons] {
+            // Hidden on its own page (a table row missing) is no button; on a page not shown,
+            // the key brings the page as a click on its tab would.
+            if (!button || button->isHidden() || !button->isEnabled()) return;
+            if (!button->isVisible() && showButtons) showButtons();
+            if (button->isVisible()) button->click();
         });
     }
 

@@ -2,8 +2,9 @@
 
 // WindowKeys: the keys of a window that hosts a web view. They are window shortcuts, so they
 // work whichever control has the focus, the page in the web view included:
-//   Ctrl+1 .. Ctrl+N       press button 1 .. N (only while it is shown and enabled), by the
-//                          same click a mouse press gives
+//   Ctrl+1 .. Ctrl+N       press button 1 .. N by the same click a mouse press gives, from
+//                          any page of the window: the buttons' page is shown first (only
+//                          for a button that is enabled and not hidden on its page)
 //   F5, Ctrl+R             reload                Alt+Left, Alt+Right   back, forward
 //   Esc                    stop the load (only while a page is loading, so that a page
 //                          gets its Esc otherwise)
@@ -14,6 +15,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QAbstractButton;
 class QShortcut;
@@ -30,10 +33,11 @@ class WindowKeys : public QObject {
 
 public:
     // Installs the keys on window, a child of it; the first nine buttons get Ctrl+1 .. Ctrl+9.
-    // web and the buttons must be window's descendants; zoomFile is the settings file of
-    // SiteZoom (its default when empty).
+    // web and the buttons must be window's descendants; showButtons brings the buttons' page
+    // to the front (nothing when empty); zoomFile is the settings file of SiteZoom (its
+    // default when empty).
     WindowKeys(QWidget* window, WebView* web, const QList<QAbstractButton*>& buttons,
-               const QString& zoomFile = QString());
+               std::function<void()> showButtons = {}, const QString& zoomFile = QString());
     ~WindowKeys() override;
 
     FindBar* findBar() const { return find_bar_; }

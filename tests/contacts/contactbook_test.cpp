@@ -186,6 +186,24 @@ TEST_F(ContactBookTest, DeleteMovesTheRowsUpAndTheirSearchTextWithThem) {
     EXPECT_FALSE(book_.Delete(0));  // the header
 }
 
+// Insert is how a deleted contact comes back: in its row, under Add's rules, the rows below
+// and their search texts moving down.
+TEST_F(ContactBookTest, InsertPutsAContactBackInItsRow) {
+    Add("Анна", "+79030000001");
+    Add("Вера", "+79030000003");
+    EXPECT_TRUE(book_.Insert(2, U("Борис"), U("+79030000002"), U("дача")).Ok());
+    EXPECT_TRUE(book_.Insert(4, U("Глеб"), U("+79030000004"), U("")).Ok());
+    EXPECT_EQ(Names(book_, {1, 2, 3, 4}),
+              (std::vector<std::string>{"Анна", "Борис", "Вера", "Глеб"}));
+    EXPECT_EQ(book_.Find(U("ВЕР")), std::vector<int32_t>{3});
+    EXPECT_EQ(book_.RowOf("+79030000003"), 3);
+    EXPECT_EQ(Utf16ToUtf8(book_.Insert(1, U("Ещё"), U("+79030000002"), U("")).refusal),
+              "Номер +7 903 000-00-02 уже записан: «Борис».");
+    EXPECT_FALSE(book_.Insert(6, U("Далеко"), U("+79030000009"), U("")).Ok());
+    EXPECT_FALSE(book_.Insert(0, U("Заголовок"), U("+79030000009"), U("")).Ok());
+    EXPECT_EQ(book_.Count(), 4);
+}
+
 // --- Sorting and search through the grid ----------------------------------------------------
 
 TEST_F(ContactBookTest, SortsByEachColumnAndTheSearchFollows) {
@@ -271,6 +289,37 @@ TEST_F(ContactBookTest, PickedNumbersComeFirstTenAtMost) {
 }
 
 // --- contacts.fdf ---------------------------------------------------------------------------
+
+// The order the user chose is kept in the header's fourth cell and applied at the next load,
+// to rows that an older program or an added contact left out of it; a cell that names no order
+// (an older file's, or a hand-edited one) leaves the rows as the file has them.
+TEST_F(ContactBookTest, TheSortOrderIsKeptInTheFileAndHoldsAtTheNextLoad) {
+    struct Case {
+        const char* header;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"Имя|Номер|Заметка|сортировка: Имя", {"анна", "Борис", "вера"}},
+        {"Имя|Номер|Заметка|сортировка: Имя, по убыванию", {"вера", "Борис", "анна"}},
+        {"Имя|Номер|Заметка|сортировка: Номер", {"Борис", "анна", "вера"}},
+        {"Имя|Номер|Заметка|", {"вера", "анна", "Борис"}},
+        {"Имя|Номер|Заметка|сортировка: Рост", {"вера", "анна", "Борис"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        WriteBytes(file_, W(c.header) + W("\r\nвера|+79160000003||\r\nанна|+79031112233||\r\n"
+                                          "Борис|+74951112233||\r\n"));
+        ContactBook book;
+        EXPECT_TRUE(book.Load(file_).Complete());
+        EXPECT_EQ(Names(book, {1, 2, 3}), c.names);
+        EXPECT_EQ(book.Find(U("ВЕР")), std::vector<int32_t>{book.RowOf("+79160000003")});
+    }
+    book_.SortBy(ContactBook::kNote, true);
+    Add("Борис", "+74951112233");
+    ASSERT_TRUE(book_.Save(file_));
+    EXPECT_EQ(ReadBytes(file_), W("Имя|Номер|Заметка|сортировка: Заметка, по убыванию\r\n"
+                                  "Борис|+74951112233||\r\n"));
+}
 
 TEST_F(ContactBookTest, SavesTheFormatWithMode0600AndReadsItBack) {
     Add("Иван Петров", "+79161234567", "мобильный");

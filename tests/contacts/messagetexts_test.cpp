@@ -68,6 +68,26 @@ TEST(MessageTexts, RemembersNothingWhenSwitchedOffAndClears) {
     EXPECT_GT(texts.Revision(), revision);
 }
 
+// How a deleted text comes back: in its place, under the list's rules.
+TEST(MessageTexts, DeletedTextsGoBackInTheirPlaces) {
+    MessageTexts texts;
+    for (const char16_t* t : {u"Зет", u"Игрек", u"Икс"}) texts.Remember(t);
+    texts.DeleteRecent(1);
+    texts.DeleteRecent(7);  // past the end: nothing
+    EXPECT_EQ(texts.Recent(), (std::vector<std::u16string>{u"Икс", u"Зет"}));
+    texts.SetRemembering(false);
+    EXPECT_TRUE(texts.InsertRecent(1, u"Игрек"));
+    EXPECT_FALSE(texts.InsertRecent(0, u"Икс"));  // there already
+    EXPECT_EQ(texts.Recent(), (std::vector<std::u16string>{u"Икс", u"Игрек", u"Зет"}));
+    texts.AddTemplate(u"Первый");
+    texts.AddTemplate(u"Третий");
+    EXPECT_EQ(texts.InsertTemplate(1, u" Второй "), u"");
+    EXPECT_EQ(texts.InsertTemplate(9, u"Первый"), u"Такой шаблон уже есть.");
+    EXPECT_EQ(texts.InsertTemplate(9, u"Четвёртый"), u"");
+    EXPECT_EQ(texts.Templates(),
+              (std::vector<std::u16string>{u"Первый", u"Второй", u"Третий", u"Четвёртый"}));
+}
+
 TEST(MessageTexts, EditsTemplatesInTheUsersOrder) {
     MessageTexts texts;
     EXPECT_EQ(texts.AddTemplate(U("Перезвоню позже")), u"");
