@@ -476,42 +476,8 @@ void ContactBook::Sort(Order order) {
     CheckInvariants();
 }
 
-std::vector<int32_t> ContactBook::FindAll(const std::string& needle) {
-    TmStrGrid& g = *grid_;
-    g.SetKeyType(soStringCaseSensitive);
-    g.SetSearchSubstring(true);
-    g.SetUseFixed(hfNot);
-    std::vector<int32_t> rows;
-    int32_t col = -1;
-    int32_t row = -1;
-    for (bool found = g.FindFirstInCol(needle, kSearchColumn, col, row); found;
-         found = g.FindNext(col, row)) {
-        if (row >= 1) rows.push_back(row);
-    }
-    return rows;
-}
-
 std::vector<int32_t> ContactBook::Find(std::u16string_view typed) {
-    const std::vector<std::string> needles = SearchNeedles(typed);
-    std::vector<int32_t> rows;
-    if (needles.size() == 1 && needles[0].empty()) {
-        rows.resize(static_cast<size_t>(Count()));
-        for (int32_t r = 1; r <= Count(); ++r) rows[static_cast<size_t>(r - 1)] = r;
-        return rows;
-    }
-    for (const std::string& needle : needles) {
-        std::vector<int32_t> more = FindAll(needle);
-        if (rows.empty()) {
-            rows = std::move(more);
-            continue;
-        }
-        std::vector<int32_t> both;
-        both.reserve(rows.size() + more.size());
-        std::set_union(rows.begin(), rows.end(), more.begin(), more.end(),
-                       std::back_inserter(both));
-        rows = std::move(both);
-    }
-    return rows;
+    return FindTyped(*grid_, kSearchColumn, Count(), typed);
 }
 
 void ContactBook::MarkUsed(int32_t row) {

@@ -148,7 +148,6 @@ private:
     bool Check(std::u16string_view name, std::u16string_view number, std::u16string_view note,
                int32_t self, Checked& out, std::u16string& refusal) const;
     void Write(int32_t row, const Checked& contact);
-    std::vector<int32_t> FindAll(const std::string& needle);
     void Reindex();
     void Sort(Order order);
     void CheckRow(int32_t row) const;

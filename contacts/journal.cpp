@@ -279,39 +279,9 @@ void Journal::Clear() {
     ++revision_;
 }
 
-std::vector<int32_t> Journal::FindAll(const std::string& needle) {
-    KeyRows();
-    TmStrGrid& g = *grid_;
-    g.SetKeyType(soStringCaseSensitive);
-    g.SetSearchSubstring(true);
-    g.SetUseFixed(hfNot);
-    std::vector<int32_t> rows;
-    int32_t col = -1;
-    int32_t row = -1;
-    for (bool found = g.FindFirstInCol(needle, kSearchColumn, col, row); found;
-         found = g.FindNext(col, row)) {
-        if (row >= 1) rows.push_back(row);
-    }
-    return rows;
-}
-
 std::vector<int32_t> Journal::Find(std::u16string_view typed) {
-    const std::vector<std::string> needles = SearchNeedles(typed);
-    std::vector<int32_t> rows;
-    if (needles.size() == 1 && needles[0].empty()) {
-        rows.resize(static_cast<size_t>(Count()));
-        for (int32_t r = 1; r <= Count(); ++r) rows[static_cast<size_t>(r - 1)] = r;
-        return rows;
-    }
-    for (const std::string& needle : needles) {
-        std::vector<int32_t> more = FindAll(needle);
-        std::vector<int32_t> both;
-        both.reserve(rows.size() + more.size());
-        std::set_union(rows.begin(), rows.end(), more.begin(), more.end(),
-                       std::back_inserter(both));
-        rows = std::move(both);
-    }
-    return rows;
+    KeyRows();
+    return FindTyped(*grid_, kSearchColumn, Count(), typed);
 }
 
 std::u16string Journal::LastOperator(std::string_view e164) const {

@@ -104,7 +104,6 @@ private:
     void Put(int32_t row, const std::string (&cells)[kColumns]);
     // Gives every record its search text.
     void KeyRows();
-    std::vector<int32_t> FindAll(const std::string& needle);
 
     std::unique_ptr<TmStrGrid> grid_;
     int32_t keyed_ = 1;  // the rows before this one have their search text

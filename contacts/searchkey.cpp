@@ -2,10 +2,13 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "contacts/tabletext.h"
 #include "contacts/unicode.h"
+#include "grid/mStrGrid.h"
 #include "grid/text.h"
 
 namespace velmora {
@@ -77,6 +80,44 @@ std::vector<std::string> SearchNeedles(std::u16string_view typed) {
     std::string digits;
     if (NumberLike(text, digits) && digits != needles[0]) needles.push_back(std::move(digits));
     return needles;
+}
+
+namespace {
+
+std::vector<int32_t> FindInColumn(TmStrGrid& g, int32_t column, const std::string& needle) {
+    g.SetKeyType(soStringCaseSensitive);
+    g.SetSearchSubstring(true);
+    g.SetUseFixed(hfNot);
+    std::vector<int32_t> rows;
+    int32_t col = -1;
+    int32_t row = -1;
+    for (bool found = g.FindFirstInCol(needle, column, col, row); found;
+         found = g.FindNext(col, row)) {
+        if (row >= 1) rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<int32_t> FindTyped(TmStrGrid& grid, int32_t column, int32_t count,
+                               std::u16string_view typed) {
+    const std::vector<std::string> needles = SearchNeedles(typed);
+    std::vector<int32_t> rows;
+    if (needles.size() == 1 && needles[0].empty()) {
+        rows.resize(static_cast<size_t>(count));
+        for (int32_t r = 1; r <= count; ++r) rows[static_cast<size_t>(r - 1)] = r;
+        return rows;
+    }
+    for (const std::string& needle : needles) {
+        std::vector<int32_t> more = FindInColumn(grid, column, needle);
+        std::vector<int32_t> both;
+        both.reserve(rows.size() + more.size());
+        std::set_union(rows.begin(), rows.end(), more.begin(), more.end(),
+                       std::back_inserter(both));
+        rows = std::move(both);
+    }
+    return rows;
 }
 
 }  // namespace velmora

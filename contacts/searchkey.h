@@ -20,6 +20,7 @@
 //   SearchNeedles(u"🙂"), (u"a|b")    -> {}: no contact can hold it, nothing is found
 //   SearchNeedles(u"   ")            -> {""}: an empty needle; the book shows every contact
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,12 @@ std::string FoldCp1251(std::string_view text);
 std::string ContactSearchKey(std::string_view name, std::string_view e164, std::string_view note);
 
 std::vector<std::string> SearchNeedles(std::u16string_view typed);
+
+class TmStrGrid;
+
+// The rows 1..count of grid whose folded key in column holds any needle of typed, ascending;
+// every row for an empty needle. The book and the journal search alike through this.
+std::vector<int32_t> FindTyped(TmStrGrid& grid, int32_t column, int32_t count,
+                               std::u16string_view typed);
 
 }  // namespace velmora

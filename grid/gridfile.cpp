@@ -26,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -118,6 +119,66 @@ public:
         }
     }
 
+#if defined(__SSE2__)
+    // Next for a line that lies whole in the buffer and holds no CR but those just before its
+    // LF: finds its LF and splits it at the one-byte separator in the same pass, 16 bytes at a
+    // time, as SplitAtByte would (pieces and count likewise); text is its length without the
+    // CRs at its end. sep must not be a CR. False, with nothing consumed, for any other line:
+    // Next then takes it.
+    bool NextSplit(char sep, char*& line, size_t& size, size_t& text,
+                   std::vector<std::string_view>& pieces, size_t& count) {
+        // The CRs before the LF would count as separators, and the last piece end before it
+        // began.
+        VELMORA_GRID_ASSERT(sep != '\r', "a line split in one pass has no CR separator");
+        char* const begin = data_ + pos_;
+        const size_t held = len_ - pos_;
+        if (held == 0 || held >= (size_t{1} << 30)) return false;
+        const __m128i seps = _mm_set1_epi8(sep);
+        const __m128i crs = _mm_set1_epi8('\r');
+        const __m128i lfs = _mm_set1_epi8('\n');
+        std::string_view* out = pieces.data();
+        size_t room = pieces.size();
+        size_t n = 0;
+        size_t start = 0;
+        size_t first_cr = SIZE_MAX;
+        for (size_t at = 0; at < held; at += 16) {
+            if (room - n < 17) {
+                pieces.resize(std::max<size_t>(2 * room, 64));
+                out = pieces.data();
+                room = pieces.size();
+            }
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+            uint32_t valid = held - at >= 16 ? 0xFFFFu : (uint32_t{1} << (held - at)) - 1;
+            const uint32_t lf =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs))) & valid;
+            if (lf != 0) valid = (lf & (0u - lf)) - 1;  // the bytes before the first LF
+            const uint32_t cr =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs))) & valid;
+            if (cr != 0 && first_cr == SIZE_MAX)
+                first_cr = at + static_cast<size_t>(__builtin_ctz(cr));
+            for (uint32_t m =
+                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, seps))) & valid;
+                 m != 0; m &= m - 1) {
+                const size_t p = at + static_cast<size_t>(__builtin_ctz(m));
+                out[n++] = std::string_view(begin + start, p - start);
+                start = p + 1;
+            }
+            if (lf == 0) continue;
+            size = at + static_cast<size_t>(__builtin_ctz(lf));
+            text = size;
+            while (text > 0 && begin[text - 1] == '\r') --text;
+            // A CR inside the text leaves the line to Next (sep is no CR: the caller's).
+            if (first_cr < text) return false;
+            out[n++] = std::string_view(begin + start, text - start);
+            count = n;
+            line = begin;
+            pos_ = scan_ = pos_ + size + 1;
+            return true;
+        }
+        return false;
+    }
+#endif
+
 private:
     void Fill() {
         if (pos_ > 0) {
@@ -167,16 +228,25 @@ private:
 };
 
 // The pieces of a line without CRs at a one-byte separator, as Splitter gives them (a line this
-// short has fewer pieces than the count's limit), found 16 bytes at a time; false, with pieces
-// in no known state, when the line holds a CR after all. Reads up to 15 bytes past the line's
-// end (LineReader has them).
-bool SplitAtByte(const char* line, size_t size, char sep, std::vector<std::string_view>& pieces) {
-    pieces.clear();
+// short has fewer pieces than the count's limit), found 16 bytes at a time, written to the
+// front of pieces (which only grows, by whole blocks' worth, so that the loop keeps its state
+// in registers) and counted in count; false, with pieces in no known state, when the line
+// holds a CR after all. Reads up to 15 bytes past the line's end (LineReader has them).
+bool SplitAtByte(const char* line, size_t size, char sep, std::vector<std::string_view>& pieces,
+                 size_t& count) {
+    size_t n = 0;
     size_t start = 0;
+    std::string_view* out = pieces.data();
+    size_t room = pieces.size();
 #if defined(__SSE2__)
     const __m128i seps = _mm_set1_epi8(sep);
     const __m128i crs = _mm_set1_epi8('\r');
     for (size_t at = 0; at < size; at += 16) {
+        if (room - n < 17) {
+            pieces.resize(std::max<size_t>(2 * room, 64));
+            out = pieces.data();
+            room = pieces.size();
+        }
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
         const uint32_t valid = size - at >= 16 ? 0xFFFFu : (uint32_t{1} << (size - at)) - 1;
         if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs))) & valid) != 0)
@@ -185,20 +255,30 @@ bool SplitAtByte(const char* line, size_t size, char sep, std::vector<std::strin
                  static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, seps))) & valid;
              m != 0; m &= m - 1) {
             const size_t p = at + static_cast<size_t>(__builtin_ctz(m));
-            pieces.emplace_back(line + start, p - start);
+            out[n++] = std::string_view(line + start, p - start);
             start = p + 1;
         }
     }
 #else
     for (size_t p = 0; p < size; ++p) {
+        if (room - n < 2) {
+            pieces.resize(std::max<size_t>(2 * room, 64));
+            out = pieces.data();
+            room = pieces.size();
+        }
         if (line[p] == '\r') return false;
         if (line[p] == sep) {
-            pieces.emplace_back(line + start, p - start);
+            out[n++] = std::string_view(line + start, p - start);
             start = p + 1;
         }
     }
 #endif
-    pieces.emplace_back(line + start, size - start);
+    if (room == n) {
+        pieces.resize(std::max<size_t>(2 * room, 64));
+        out = pieces.data();
+    }
+    out[n++] = std::string_view(line + start, size - start);
+    count = n;
     return true;
 }
 
@@ -280,7 +360,8 @@ int32_t StoreLine(internal::CellStore& store, int32_t row, std::string_view line
     pieces.clear();
     Splitter split(line, sep);
     for (std::string_view piece; split.Next(piece);) pieces.push_back(piece);
-    store.FillRow(row, pieces);
+    // The pieces lie in LineReader's buffer, which has 16 bytes to spare past any of them.
+    store.FillRow(row, pieces, true);
     return static_cast<int32_t>(pieces.size());
 }
 
@@ -354,6 +435,7 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
             (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             internal::CellStore& store = internal::GridStore::Of(*this);
             std::vector<std::string_view> pieces;
+            std::vector<std::string_view> split_pieces;
             size_t first = kReadChunk;
             if (st.st_size >= 0 && static_cast<uint64_t>(st.st_size) < kReadChunk)
                 first = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256);
@@ -366,7 +448,25 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
             constexpr size_t kSampleBytes = size_t{1} << 20;
             size_t sampled = 0;
             bool expected = st.st_size < static_cast<off_t>(4 * kSampleBytes);
-            while (lines.Next(line, size)) {
+            const bool one_byte = Separator.size() == 1;
+            for (;;) {
+                size_t text = 0;
+                size_t count = 0;
+                bool split = false;
+#if defined(__SSE2__)
+                // A CR separator would split the CRs before the LF too: Next takes those.
+                split = one_byte && Separator[0] != '\r' &&
+                        lines.NextSplit(Separator[0], line, size, text, split_pieces, count);
+#endif
+                if (!split) {
+                    if (!lines.Next(line, size)) break;
+                    // Most lines hold no CR but the one before their LF: a one-byte separator
+                    // then splits them in the same pass that looks for another.
+                    text = size;
+                    while (text > 0 && line[text - 1] == '\r') --text;
+                    split = one_byte && text < (size_t{1} << 30) &&
+                            SplitAtByte(line, text, Separator[0], split_pieces, count);
+                }
                 if (!expected && (sampled += size + 1) >= kSampleBytes) {
                     expected = true;
                     const double per_byte =
@@ -375,12 +475,6 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
                     const double most = static_cast<double>(st.st_size) / 24.0;
                     store.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
                 }
-                // Most lines hold no CR but the one before their LF: a one-byte separator then
-                // splits them in the same pass that looks for another.
-                size_t text = size;
-                while (text > 0 && line[text - 1] == '\r') --text;
-                const bool split = Separator.size() == 1 && text < (size_t{1} << 30) &&
-                                   SplitAtByte(line, text, Separator[0], pieces);
                 size = split ? text : DropCarriageReturns(line, size);
                 if (size == 0) continue;
                 if (line[0] == kEndOfFile || row == INT32_MAX - 1) break;
@@ -393,8 +487,8 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
                     grown = true;
                 }
                 if (split) {
-                    store.FillRow(row, pieces);
-                    widest = std::max(widest, static_cast<int32_t>(pieces.size()));
+                    store.FillRow(row, std::span(split_pieces.data(), count), true);
+                    widest = std::max(widest, static_cast<int32_t>(count));
                 } else {
                     widest = std::max(widest, StoreLine(store, row, std::string_view(line, size),
                                                         Separator, pieces));

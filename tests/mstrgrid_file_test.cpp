@@ -223,7 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NoSeparatorGivesOneColumn", "a b\nc\n", {{"a b"}, {"c"}}},
         LoadCase{"LongSeparator", "a||b|||c\n", {{"a", "b", "|c"}}, "||"},
         LoadCase{"EmptySeparatorKeepsTheWholeLine", "a|b\nc\n", {{"a|b"}, {"c"}}, ""},
-        LoadCase{"SeparatorWithALineBreakNeverMatches", "a\r\nb\r\n", {{"a"}, {"b"}}, "\r\n"}),
+        LoadCase{"SeparatorWithALineBreakNeverMatches", "a\r\nb\r\n", {{"a"}, {"b"}}, "\r\n"},
+        // A CR or LF as the separator: the CRs go before the line is split, the LF ends it.
+        LoadCase{
+            "CrSeparatorIsDroppedWithTheCrs", "a\rb\r\nc\r\r\nd\n", {{"ab"}, {"c"}, {"d"}}, "\r"},
+        LoadCase{"LfSeparatorEndsTheLine", "a|b\r\nc\n", {{"a|b"}, {"c"}}, "\n"},
+        // A CR found only after some pieces: the whole line is read again without it.
+        LoadCase{"CrAfterManySeparators",
+                 "a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q\rr|s\r\nt\n",
+                 {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
+                   "qr", "s"},
+                  {"t", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}}},
+        LoadCase{"TextsAroundTheInlineLength",
+                 "0123456789abcde|0123456789abcdef|0123456789abcdefg\r\n",
+                 {{"0123456789abcde", "0123456789abcdef", "0123456789abcdefg"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(GridFileTest, UnreadableFileGivesOneCellWithoutFixedRowsOrColumns) {

@@ -31,6 +31,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "grid/internal/check.h"
 
 namespace velmora::internal {
@@ -110,6 +114,22 @@ public:
     }
     // Inline when it fits (the string is dropped), else the string becomes the cell's own.
     explicit Cell(std::string&& text);
+    // An inline text (at most 15 bytes) whose 16 bytes from text.data() can all be read: made
+    // in registers with one load, as SetInline's copy through memory stalls a bulk fill.
+    struct Padded {};
+    Cell(Padded, std::string_view text) noexcept {
+        VELMORA_GRID_ASSERT(text.size() <= kInlineMax, "a padded text is an inline one");
+#if defined(__SSE2__)
+        const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i len = _mm_set1_epi8(static_cast<char>(text.size()));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+        v = _mm_and_si128(v, _mm_cmpgt_epi8(len, at));
+        v = _mm_or_si128(v, _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(text.size())), 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b_), v);
+#else
+        SetInline(text);
+#endif
+    }
 
     Cell(const Cell& other) { CopyFrom(other); }
     Cell(Cell&& other) noexcept {

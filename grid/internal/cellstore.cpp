@@ -97,7 +97,7 @@ void CellArray::Abandon() {
 // --- RowCells ----------------------------------------------------------------------------------
 
 void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
-                         CellArena& arena) {
+                         CellArena& arena, bool padded) {
     VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
     // The row held nothing before: what is written here is the whole of it.
     bool plain = true;
@@ -107,6 +107,11 @@ void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_
                 dense_.Borrow(static_cast<Cell*>(slots), dense_len);
             dense_.reserve(dense_len);
             for (size_t i = 0; i < dense_len; ++i) {
+                // An inline cell owns nothing: only a longer text is looked at again.
+                if (padded && pieces[i].size() <= Cell::kInlineMax) {
+                    dense_.emplace_back(Cell::Padded{}, pieces[i]);
+                    continue;
+                }
                 dense_.emplace_back(pieces[i], arena);
                 plain = plain && !dense_.back().Owns();
             }
@@ -513,7 +518,8 @@ bool CellStore::WholeRowsWithin(int32_t first, int32_t end, int32_t width) const
     return true;
 }
 
-void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end) {
+void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end,
+                              bool padded) {
     // The vector takes the longest prefix in which texts are dense enough to be cheaper there
     // than in the map (an empty text costs a cell, a mapped one a cell and a tree node).
     size_t dense_len = 0;
@@ -523,10 +529,10 @@ void CellStore::FillSparseRow(int32_t row, std::span<const std::string_view> pie
         ++texts;
         if (texts * kFarCellCost >= (i + 1) * sizeof(Cell)) dense_len = i + 1;
     }
-    RowRef(row).FillFresh(pieces, dense_len, end, arena_);
+    RowRef(row).FillFresh(pieces, dense_len, end, arena_, padded);
 }
 
-void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
+void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces, bool padded) {
     if (row < 0) return;
     const auto count = static_cast<int64_t>(pieces.size());
     int64_t last_text = count - 1;
@@ -537,7 +543,7 @@ void CellStore::FillRow(int32_t row, std::span<const std::string_view> pieces) {
         return;
     }
     if (!HoldsRow(row)) {
-        FillSparseRow(row, pieces, static_cast<size_t>(last_text) + 1);
+        FillSparseRow(row, pieces, static_cast<size_t>(last_text) + 1, padded);
         return;
     }
     // Straight to the row's vector: sized once, and only up to the last non-empty piece.

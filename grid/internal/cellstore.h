@@ -208,8 +208,9 @@ public:
     // Fills a row that holds nothing: pieces [0, dense_len) into the array (on slots from the
     // arena when it has room), the non-empty ones of [dense_len, end) into the map, their texts
     // kept as Cell(text, arena) keeps them. Then marks the row plain when it is.
+    // padded: the 16 bytes from every piece's data() can be read (FillRow's).
     void FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
-                   CellArena& arena);
+                   CellArena& arena, bool padded);
     // Drops empty cells at the end of the array, and the map when it is empty.
     void TrimTail();
     // Restores the invariants after bulk writes to the array: far cells it has grown over and
@@ -313,8 +314,9 @@ public:
 
     // Writes pieces[i] into cell (i, row) for every i, as that many Sets would (empty pieces
     // erase their cells); cells from pieces.size() on keep their text. The pieces must not lie
-    // in this store.
-    void FillRow(int32_t row, std::span<const std::string_view> pieces);
+    // in this store. padded: the 16 bytes from every piece's data() can be read (a file's
+    // reader has them), which lets a row that held nothing take its short texts in one load.
+    void FillRow(int32_t row, std::span<const std::string_view> pieces, bool padded = false);
 
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
     // still grow the vector), so that a large table does not grow it by doubling.
@@ -395,7 +397,8 @@ private:
     // Erases the row's cell at col (col >= 0), if it stores one.
     static void EraseCell(RowCells& cells, int32_t col);
     // FillRow for a row that holds nothing yet; end: one past the last non-empty piece.
-    void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end);
+    void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end,
+                       bool padded);
     // Calls edit(cells) for every stored row in [r0, r1), then drops far rows left empty.
     template <class Edit>
     void EditRows(int32_t r0, int32_t r1, Edit&& edit);
