@@ -20,6 +20,7 @@
 
 #include "contacts/unicode.h"
 #include "grid/text.h"
+#include "tests/filetest.h"
 
 namespace velmora {
 namespace {
@@ -31,25 +32,15 @@ JournalEntry Entry(const char16_t* name, const char* number, const char16_t* tex
     return {u"2027-01-02 14:03:11", u"МТС", u"www.mts.ru", name, number, text, outcome};
 }
 
-class JournalFile : public ::testing::Test {
+class JournalFile : public FolderTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-journal-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        dir_ = tmpl;
-        file_ = dir_ / "journal.fdf";
+        FolderTest::SetUp();
+        file_ = File("journal.fdf");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Bytes() const {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Bytes() const { return ReadBytes(file_); }
     void Write(const std::string& bytes) const { std::ofstream(file_, std::ios::binary) << bytes; }
 
-    fs::path dir_;
     fs::path file_;
 };
 

@@ -15,29 +15,21 @@
 #include <iterator>
 
 #include "grid/text.h"
+#include "tests/filetest.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-class QueueFile : public ::testing::Test {
+class QueueFile : public FolderTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-queue-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-        dir_ = tmpl;
-        file_ = dir_ / "queue.fdf";
+        FolderTest::SetUp();
+        file_ = File("queue.fdf");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string Bytes() const {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    fs::path dir_;
+    std::string Bytes() const { return ReadBytes(file_); }
+
     fs::path file_;
 };
 
