@@ -25,15 +25,27 @@ TranslitAction::TranslitAction(EngineView* view)
     : QAction(QStringLiteral("Транслитерировать"), view), view_(view) {
     setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    setEnabled(LatinTransliterationAvailable());
     view->addAction(this);
     view->AddEditableFieldAction(this);
     connect(this, &QAction::triggered, this, &TranslitAction::Run);
+    // Queued: after whatever else waits for the page.
+    connect(view, &QWebEngineView::loadFinished, this, &TranslitAction::Settle,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(view, &EngineView::contextMenuOpening, this, &TranslitAction::Settle);
+}
+
+void TranslitAction::Settle() {
+    if (settled_) return;
+    settled_ = true;
+    setEnabled(LatinTransliterationAvailable());
 }
 
 // Two round trips to the page's isolated world: take the text, then put the Latin text back.
 // The page script checks in between that the field is still the one, unchanged.
 void TranslitAction::Run() {
+    // A use before the action settled: without the rules it does nothing, as disabled.
+    Settle();
+    if (!isEnabled()) return;
     QPointer<QWebEnginePage> page = view_->page();
     QPointer<TranslitAction> self = this;
     page->runJavaScript(

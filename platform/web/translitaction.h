@@ -20,6 +20,11 @@ public:
     // Adds itself to view's editable-field context menu and, for the shortcut, to view.
     explicit TranslitAction(EngineView* view);
 
+    // Disables the action when the transliteration rules are not available. Parsing them takes
+    // milliseconds that the first page should not wait for, so this runs once that page has
+    // loaded, or before the action is first offered or used, whichever comes first.
+    void Settle();
+
 signals:
     // A transliteration request has been answered: "changed", "unchanged" (nothing Russian),
     // "none" (no editable field), or the page script's word for why nothing went in.
@@ -29,6 +34,7 @@ private:
     void Run();
 
     EngineView* view_;
+    bool settled_ = false;  // Settle has run
 };
 
 }  // namespace velmora
