@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "grid/internal/check.h"
 #include "grid/internal/collation.h"
 #include "grid/text.h"
 
@@ -71,26 +72,76 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
     }
 }
 
-// Ranks n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
+// Ranking n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
 // keys that compare below k in full, so that equal keys share a rank. A key holds a piece of
 // its text's comparison form from some depth on (head), its run position (pos) and whether
-// more follows (Tail); keys are ordered by (head, Tail) first (any order among equal ones will
-// do), and only keys that agree there and go on are given their next pieces (Refill, which
-// takes the new depth), so each text is read a few times in all rather than at every
-// comparison of a quicksort.
+// more follows (Tail). Keys are ordered by (head, Tail) first (any order among equal ones will
+// do); a group of keys that agree there and go on is open: its keys are given their next
+// pieces (Refill, which takes the new depth) and re-ordered among themselves, until every
+// group is settled. So each text is read a few times in all rather than at every comparison
+// of a quicksort.
+//
+// Why by levels: the texts of a group lie anywhere in memory, and reading them group by group
+// waits on memory at every text (three lookups a text: its row, its cell, its bytes). While
+// many keys are open (RankKeys), every open key takes its next piece in one pass over the
+// texts in run order, which is the order a loaded table lies in memory; only the few groups
+// left open after that take their texts group by group (RankRange).
+
+// Bits over the positions of n keys.
+class PositionBits {
+public:
+    explicit PositionBits(size_t n) : words_((n + 63) / 64) {}
+    bool Test(size_t p) const { return (words_[p / 64] >> (p % 64) & 1) != 0; }
+    void Set(size_t p) { words_[p / 64] |= uint64_t{1} << (p % 64); }
+    void Clear(size_t p) { words_[p / 64] &= ~(uint64_t{1} << (p % 64)); }
+    // The first position from from on (below n) whose bit is value; n when there is none.
+    size_t Next(size_t from, size_t n, bool value) const {
+        for (size_t w = from / 64; w < words_.size(); ++w) {
+            uint64_t word = value ? words_[w] : ~words_[w];
+            if (w == from / 64) word &= ~uint64_t{0} << (from % 64);
+            if (word != 0) return std::min(n, w * 64 + static_cast<size_t>(std::countr_zero(word)));
+        }
+        return n;
+    }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// Whether the texts of keys [g, e) are all the same as that of keys[g] (Traits::Same), read
+// in batches so that their lookups overlap.
 template <class Key, class Traits>
-void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
+bool SameTexts(const Key* keys, size_t g, size_t e, Traits& traits) {
+    constexpr size_t kBatch = 32;
+    std::string_view texts[kBatch];
+    const std::string_view first = traits.TextAt(Traits::Pos(keys[g]));
+    for (size_t k = g + 1; k < e; k += kBatch) {
+        const size_t m = std::min(kBatch, e - k);
+        for (size_t b = 0; b < m; ++b) {
+            texts[b] = traits.TextAt(Traits::Pos(keys[k + b]));
+            __builtin_prefetch(texts[b].data());
+        }
+        for (size_t b = 0; b < m; ++b)
+            if (!traits.Same(texts[b], first)) return false;
+    }
+    return true;
+}
+
+// Settles the sorted keys [begin, end) that hold their pieces from depth on, group by group,
+// reading each open group's texts where they lie (see above). checked: whether the texts of
+// the range were compared whole already.
+template <class Key, class Traits>
+void RankRange(Key* keys, size_t begin, size_t end, size_t depth, bool checked, uint32_t* rank,
+               Traits& traits) {
     // The ranges being ranked, each inside the one below it; a range's groups before next are
     // done. So the stack is as deep as a text is long in pieces, not as long as the groups.
     struct Range {
         size_t begin, end, depth, next;
         bool checked;  // whether its texts were compared whole (see below)
     };
-    std::vector<Range> todo{{0, n, 0, 0, false}};
-    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-    // The texts of a group lie anywhere: a batch of them is looked up before any is read, in
-    // steps (the source's hints, then the texts), so that the lookups wait on memory together
-    // rather than one after another.
+    std::vector<Range> todo{{begin, end, depth, begin, checked}};
+    // A batch of texts is looked up before any is read, in steps (the source's hints, then the
+    // texts), so that the lookups wait on memory together rather than one after another.
     constexpr size_t kBatch = 32;
     std::string_view texts[kBatch];
     while (!todo.empty()) {
@@ -109,44 +160,130 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
         }
         size_t e = g + 1;
         while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
-        const size_t depth = range.depth + traits.step;
+        const size_t next_depth = range.depth + traits.step;
         range.next = e;
         // A range that a refill left whole may be one text many times over (a long text in
         // every row), which would take a refill for each piece of it: its texts are compared
         // with the first one whole, once.
         const bool whole = range.depth > 0 && g == range.begin && e == range.end;
-        if (whole && !range.checked) {
-            const std::string_view first = traits.Text(keys[g]);
-            bool same = true;
-            for (size_t k = g + 1; k < e && same; k += kBatch) {
-                const size_t m = std::min(kBatch, e - k);
-                for (size_t b = 0; b < m; ++b) {
-                    texts[b] = traits.Text(keys[k + b]);
-                    __builtin_prefetch(texts[b].data());
-                }
-                for (size_t b = 0; b < m && same; ++b) same = traits.Same(texts[b], first);
-            }
-            if (same) {
-                for (size_t k = g; k < e; ++k)
-                    rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
-                continue;
-            }
+        if (whole && !range.checked && SameTexts(keys, g, e, traits)) {
+            for (size_t k = g; k < e; ++k) rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+            continue;
         }
         for (size_t k = g; k < e; k += kBatch) {
             const size_t m = std::min(kBatch, e - k);
             if (traits.source.hint != nullptr) {
-                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], false);
-                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], true);
+                for (size_t b = 0; b < m; ++b) traits.HintAt(Traits::Pos(keys[k + b]), false);
+                for (size_t b = 0; b < m; ++b) traits.HintAt(Traits::Pos(keys[k + b]), true);
             }
             for (size_t b = 0; b < m; ++b) {
-                texts[b] = traits.Text(keys[k + b]);
+                texts[b] = traits.TextAt(Traits::Pos(keys[k + b]));
                 __builtin_prefetch(texts[b].data());
             }
-            for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], depth);
+            for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], next_depth);
         }
         std::sort(keys + g, keys + e,
                   [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-        todo.push_back({g, e, depth, g, whole});  // range is not used after this
+        todo.push_back({g, e, next_depth, g, whole});  // range is not used after this
+    }
+}
+
+// Levels run while at least one key in kLevelShare is open: below that, a pass over every
+// text's place costs more than reading the open ones where they lie.
+constexpr size_t kLevelShare = 64;
+
+template <class Key, class Traits>
+void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
+    // While levels run, rank[pos] of an open key is kOpen and the key's place in keys, so that
+    // a pass in run order finds it (n < kOpen: a run position holds 31 bits); open marks the
+    // places of open keys, first the first place of each open group, checked the groups whose
+    // texts were compared whole (RankRange).
+    constexpr uint32_t kOpen = uint32_t{1} << 31;
+    VELMORA_GRID_ASSERT(n < kOpen, "a run's positions fit beside the open mark");
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+    PositionBits open(n);
+    PositionBits first(n);
+    PositionBits checked(n);
+    size_t open_count = 0;
+    // Ranks the settled groups of the sorted keys [g, e) and opens the others.
+    const auto split = [&](size_t g, size_t e) {
+        while (g < e) {
+            size_t b = g + 1;
+            while (b < e && !Traits::Less(keys[g], keys[b])) ++b;
+            if (b - g > 1 && Traits::Tail(keys[g])) {
+                first.Set(g);
+                for (size_t k = g; k < b; ++k) {
+                    open.Set(k);
+                    rank[Traits::Pos(keys[k])] = kOpen | static_cast<uint32_t>(k);
+                }
+                open_count += b - g;
+            } else {
+                for (size_t k = g; k < b; ++k)
+                    rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+            }
+            g = b;
+        }
+    };
+    split(0, n);
+    size_t depth = 0;
+    constexpr size_t kBatch = 32;
+    uint32_t batch[kBatch];
+    std::string_view texts[kBatch];
+    while (open_count > 0 && open_count * kLevelShare >= n) {
+        depth += traits.step;
+        // Every open key takes its next piece, its text read in run order.
+        for (size_t pos = 0; pos < n;) {
+            size_t m = 0;
+            for (; pos < n && m < kBatch; ++pos)
+                if ((rank[pos] & kOpen) != 0) batch[m++] = static_cast<uint32_t>(pos);
+            if (traits.source.hint != nullptr) {
+                for (size_t b = 0; b < m; ++b) traits.HintAt(batch[b], false);
+                for (size_t b = 0; b < m; ++b) traits.HintAt(batch[b], true);
+            }
+            for (size_t b = 0; b < m; ++b) {
+                texts[b] = traits.TextAt(batch[b]);
+                __builtin_prefetch(texts[b].data());
+                __builtin_prefetch(&keys[rank[batch[b]] & ~kOpen], 1);
+            }
+            for (size_t b = 0; b < m; ++b) {
+                Key& key = keys[rank[batch[b]] & ~kOpen];
+                VELMORA_GRID_ASSERT(Traits::Pos(key) == batch[b], "an open key's place is kept");
+                traits.Refill(key, texts[b], depth);
+            }
+        }
+        // Every open group re-sorted by its new pieces and split.
+        for (size_t g = open.Next(0, n, true); g < n;) {
+            VELMORA_GRID_ASSERT(first.Test(g), "an open group starts at a first place");
+            const size_t after = g + 1;
+            const size_t e = std::min(first.Next(after, n, true), open.Next(after, n, false));
+            for (size_t k = g; k < e; ++k) open.Clear(k);
+            first.Clear(g);
+            open_count -= e - g;
+            std::sort(keys + g, keys + e,
+                      [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+            // A group that the refill left whole: see RankRange.
+            const bool whole = !Traits::Less(keys[g], keys[e - 1]) && Traits::Tail(keys[g]);
+            if (!whole) {
+                checked.Clear(g);
+            } else if (!checked.Test(g)) {
+                checked.Set(g);
+                if (SameTexts(keys, g, e, traits)) {
+                    for (size_t k = g; k < e; ++k)
+                        rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+                    g = open.Next(e, n, true);
+                    continue;
+                }
+            }
+            split(g, e);
+            g = open.Next(e, n, true);
+        }
+    }
+    // The few groups still open, each where its texts lie.
+    for (size_t g = open_count > 0 ? open.Next(0, n, true) : n; g < n;) {
+        const size_t after = g + 1;
+        const size_t e = std::min(first.Next(after, n, true), open.Next(after, n, false));
+        RankRange(keys, g, e, depth, checked.Test(g), rank, traits);
+        g = open.Next(e, n, true);
     }
 }
 
@@ -358,9 +495,7 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         }
         static bool Tail(const CompactKey& k) { return (k.index & kTail) != 0; }
         static uint32_t Pos(const CompactKey& k) { return k.index & ~kTail; }
-        std::string_view Text(const CompactKey& k) const {
-            return sorter.KeyText(source(at(Pos(k))));
-        }
+        std::string_view TextAt(uint32_t pos) const { return sorter.KeyText(source(at(pos))); }
         void Refill(CompactKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
         // Whether two key texts have the same symbols.
         bool Same(std::string_view a, std::string_view b) const {
@@ -374,8 +509,8 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
             }
             return true;
         }
-        void Hint(const CompactKey& k, bool near) const {
-            source.hint(source.hint_context, at(Pos(k)), near);
+        void HintAt(uint32_t pos, bool near) const {
+            source.hint(source.hint_context, at(pos), near);
         }
     } traits{key_len, set_key, index_at, *this, text, bytes};
     uint32_t* const ranks = ranks_.Get(n);
@@ -437,11 +572,11 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
         }
         static bool Tail(const ByteKey& k) { return (k.index & kTail) != 0; }
         static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
-        std::string_view Text(const ByteKey& k) const { return sorter.KeyText(source(at(Pos(k)))); }
+        std::string_view TextAt(uint32_t pos) const { return sorter.KeyText(source(at(pos))); }
         void Refill(ByteKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
         static bool Same(std::string_view a, std::string_view b) { return a == b; }
-        void Hint(const ByteKey& k, bool near) const {
-            source.hint(source.hint_context, at(Pos(k)), near);
+        void HintAt(uint32_t pos, bool near) const {
+            source.hint(source.hint_context, at(pos), near);
         }
     } traits{12, set_key, index_at, *this, text};
     RankKeys(keys, n, ranks_.Get(n), traits);
