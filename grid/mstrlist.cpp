@@ -188,6 +188,52 @@ void RankRange(Key* keys, size_t begin, size_t end, size_t depth, bool checked, 
     }
 }
 
+// Orders keys [0, n) as Traits::Less does (equal keys in any order) by their bytes from byte on:
+// Traits::Byte(k, i) is byte i of the form in which Less compares keys, OrderBytes() of them.
+// Most significant byte first, each pass moving the keys into their buckets in place
+// (American flag sort): a pass reads every key once in order, where a comparison sort reads
+// each about log2(n) times, and the keys need no room beside them. Short buckets go to
+// std::sort.
+template <class Key, class Traits>
+void RadixSort(Key* keys, size_t n, size_t byte) {
+    constexpr size_t kShort = 64;
+    for (;;) {
+        if (n < kShort || byte >= Traits::OrderBytes()) {
+            std::sort(keys, keys + n,
+                      [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+            return;
+        }
+        size_t count[256] = {};
+        for (size_t k = 0; k < n; ++k) ++count[Traits::Byte(keys[k], byte)];
+        // A byte every key shares (a common beginning) sorts nothing.
+        if (count[Traits::Byte(keys[0], byte)] == n) {
+            ++byte;
+            continue;
+        }
+        size_t next[256];
+        size_t end[256];
+        for (size_t b = 0, at = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        // Each bucket's next place takes the key that belongs there, carried along the cycle
+        // of keys it displaces.
+        for (size_t b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                Key carried = keys[next[b]];
+                for (unsigned v = Traits::Byte(carried, byte); v != b;
+                     v = Traits::Byte(carried, byte))
+                    std::swap(carried, keys[next[v]++]);
+                keys[next[b]++] = carried;
+            }
+        }
+        for (size_t b = 0, at = 0; b < 256; at += count[b], ++b)
+            if (count[b] > 1) RadixSort<Key, Traits>(keys + at, count[b], byte + 1);
+        return;
+    }
+}
+
 // Levels run while at least one key in kLevelShare is open: below that, a pass over every
 // text's place costs more than reading the open ones where they lie.
 constexpr size_t kLevelShare = 64;
@@ -200,7 +246,7 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
     // texts were compared whole (RankRange).
     constexpr uint32_t kOpen = uint32_t{1} << 31;
     VELMORA_GRID_ASSERT(n < kOpen, "a run's positions fit beside the open mark");
-    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+    RadixSort<Key, Traits>(keys, n, 0);
     PositionBits open(n);
     PositionBits first(n);
     PositionBits checked(n);
@@ -416,20 +462,20 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         if (t + 2 * kAhead < n) text.hint(text.hint_context, index_at(t + 2 * kAhead), false);
         if (t + kAhead < n) text.hint(text.hint_context, index_at(t + kAhead), true);
     };
-    // Which primary weights and secondary ranks the run uses; a byte that is not simple leaves
-    // the run to the ICU keys.
-    std::array<uint8_t, 256> used{};
-    uint8_t secondaries = 0;
+    // Which primary weights and secondary ranks the run uses, from the bytes it holds (one
+    // store a byte on the way); a byte that is not simple leaves the run to the ICU keys.
+    std::array<uint8_t, 256> seen{};
     for (size_t t = 0; t < n; ++t) {
         ask_ahead(t);
-        uint8_t simple = 1;
-        for (const char ch : KeyText(text(index_at(t)))) {
-            const auto b = static_cast<uint8_t>(ch);
-            used[bytes.primary[b]] = 1;
-            secondaries = std::max(secondaries, bytes.secondary[b]);
-            simple &= static_cast<uint8_t>(bytes.primary[b] != 0);
-        }
-        if (simple == 0) return false;
+        for (const char ch : KeyText(text(index_at(t)))) seen[static_cast<uint8_t>(ch)] = 1;
+    }
+    std::array<uint8_t, 256> used{};
+    uint8_t secondaries = 0;
+    for (size_t b = 0; b < seen.size(); ++b) {
+        if (seen[b] == 0) continue;
+        if (bytes.primary[b] == 0) return false;
+        used[bytes.primary[b]] = 1;
+        secondaries = std::max(secondaries, bytes.secondary[b]);
     }
     std::array<uint16_t, 256> symbol{};
     uint16_t next_symbol = 2;
@@ -492,6 +538,12 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
             if (a.head != b.head) return a.head < b.head;
             if (a.rest != b.rest) return a.rest < b.rest;
             return (a.index & kTail) < (b.index & kTail);
+        }
+        static constexpr size_t OrderBytes() { return 13; }
+        static unsigned Byte(const CompactKey& k, size_t i) {
+            if (i < 8) return static_cast<unsigned>(k.head >> (56 - 8 * i)) & 0xFF;
+            if (i < 12) return (k.rest >> (24 - 8 * (i - 8))) & 0xFF;
+            return Tail(k) ? 1 : 0;
         }
         static bool Tail(const CompactKey& k) { return (k.index & kTail) != 0; }
         static uint32_t Pos(const CompactKey& k) { return k.index & ~kTail; }
@@ -569,6 +621,11 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
             for (int w = 0; w < 3; ++w)
                 if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
             return (a.index & kTail) < (b.index & kTail);
+        }
+        static constexpr size_t OrderBytes() { return 13; }
+        static unsigned Byte(const ByteKey& k, size_t i) {
+            if (i < 12) return (k.words[i / 4] >> (24 - 8 * (i % 4))) & 0xFF;
+            return Tail(k) ? 1 : 0;
         }
         static bool Tail(const ByteKey& k) { return (k.index & kTail) != 0; }
         static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
