@@ -87,6 +87,52 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
 // texts in run order, which is the order a loaded table lies in memory; only the few groups
 // left open after that take their texts group by group (RankRange).
 
+// Orders keys [0, n) as Traits::Less does (equal keys in any order) by their bytes from byte on:
+// Traits::Byte(k, i) is byte i of the form in which Less compares keys, OrderBytes() of them.
+// Most significant byte first, each pass moving the keys into their buckets in place
+// (American flag sort): a pass reads every key once in order, where a comparison sort reads
+// each about log2(n) times, and the keys need no room beside them. Short buckets go to
+// std::sort.
+template <class Key, class Traits>
+void RadixSort(Key* keys, size_t n, size_t byte) {
+    constexpr size_t kShort = 64;
+    for (;;) {
+        if (n < kShort || byte >= Traits::OrderBytes()) {
+            std::sort(keys, keys + n,
+                      [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+            return;
+        }
+        size_t count[256] = {};
+        for (size_t k = 0; k < n; ++k) ++count[Traits::Byte(keys[k], byte)];
+        // A byte every key shares (a common beginning) sorts nothing.
+        if (count[Traits::Byte(keys[0], byte)] == n) {
+            ++byte;
+            continue;
+        }
+        size_t next[256];
+        size_t end[256];
+        for (size_t b = 0, at = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        // Each bucket's next place takes the key that belongs there, carried along the cycle
+        // of keys it displaces.
+        for (size_t b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                Key carried = keys[next[b]];
+                for (unsigned v = Traits::Byte(carried, byte); v != b;
+                     v = Traits::Byte(carried, byte))
+                    std::swap(carried, keys[next[v]++]);
+                keys[next[b]++] = carried;
+            }
+        }
+        for (size_t b = 0, at = 0; b < 256; at += count[b], ++b)
+            if (count[b] > 1) RadixSort<Key, Traits>(keys + at, count[b], byte + 1);
+        return;
+    }
+}
+
 // Bits over the positions of n keys.
 class PositionBits {
 public:
@@ -182,55 +228,8 @@ void RankRange(Key* keys, size_t begin, size_t end, size_t depth, bool checked, 
             }
             for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], next_depth);
         }
-        std::sort(keys + g, keys + e,
-                  [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+        RadixSort<Key, Traits>(keys + g, e - g, 0);
         todo.push_back({g, e, next_depth, g, whole});  // range is not used after this
-    }
-}
-
-// Orders keys [0, n) as Traits::Less does (equal keys in any order) by their bytes from byte on:
-// Traits::Byte(k, i) is byte i of the form in which Less compares keys, OrderBytes() of them.
-// Most significant byte first, each pass moving the keys into their buckets in place
-// (American flag sort): a pass reads every key once in order, where a comparison sort reads
-// each about log2(n) times, and the keys need no room beside them. Short buckets go to
-// std::sort.
-template <class Key, class Traits>
-void RadixSort(Key* keys, size_t n, size_t byte) {
-    constexpr size_t kShort = 64;
-    for (;;) {
-        if (n < kShort || byte >= Traits::OrderBytes()) {
-            std::sort(keys, keys + n,
-                      [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-            return;
-        }
-        size_t count[256] = {};
-        for (size_t k = 0; k < n; ++k) ++count[Traits::Byte(keys[k], byte)];
-        // A byte every key shares (a common beginning) sorts nothing.
-        if (count[Traits::Byte(keys[0], byte)] == n) {
-            ++byte;
-            continue;
-        }
-        size_t next[256];
-        size_t end[256];
-        for (size_t b = 0, at = 0; b < 256; ++b) {
-            next[b] = at;
-            at += count[b];
-            end[b] = at;
-        }
-        // Each bucket's next place takes the key that belongs there, carried along the cycle
-        // of keys it displaces.
-        for (size_t b = 0; b < 256; ++b) {
-            while (next[b] < end[b]) {
-                Key carried = keys[next[b]];
-                for (unsigned v = Traits::Byte(carried, byte); v != b;
-                     v = Traits::Byte(carried, byte))
-                    std::swap(carried, keys[next[v]++]);
-                keys[next[b]++] = carried;
-            }
-        }
-        for (size_t b = 0, at = 0; b < 256; at += count[b], ++b)
-            if (count[b] > 1) RadixSort<Key, Traits>(keys + at, count[b], byte + 1);
-        return;
     }
 }
 
@@ -305,8 +304,7 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
             for (size_t k = g; k < e; ++k) open.Clear(k);
             first.Clear(g);
             open_count -= e - g;
-            std::sort(keys + g, keys + e,
-                      [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+            RadixSort<Key, Traits>(keys + g, e - g, 0);
             // A group that the refill left whole: see RankRange.
             const bool whole = !Traits::Less(keys[g], keys[e - 1]) && Traits::Tail(keys[g]);
             if (!whole) {
