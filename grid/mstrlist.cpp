@@ -718,26 +718,32 @@ std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSou
 
     const auto n = static_cast<size_t>(count - from);
     NumKey* const num_keys = num_keys_.Get(n);
-    const auto value = [](const NumKey& k) {
-        return std::bit_cast<double>(uint64_t{k.high} << 32 | k.low);
-    };
+    // A value is kept as a word that compares as the value does (NumericValue gives no NaN;
+    // -0 and 0 are one value): negative values with every bit flipped, the others with the
+    // sign set.
+    const auto word = [](const NumKey& k) { return uint64_t{k.high} << 32 | k.low; };
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    constexpr uint64_t kZero = kSign;  // the word of 0
     for (size_t t = 0; t < n; ++t) {
         const auto index = static_cast<int32_t>(from + static_cast<int32_t>(t));
-        const auto bits = std::bit_cast<uint64_t>(NumericValue(KeyText(text(index))));
-        num_keys[t] = {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), index};
+        const double v = NumericValue(KeyText(text(index)));
+        VELMORA_GRID_ASSERT(v == v, "a numeric key is no NaN");
+        const uint64_t bits = std::bit_cast<uint64_t>(v == 0.0 ? 0.0 : v);
+        const uint64_t w = (bits & kSign) != 0 ? ~bits : bits | kSign;
+        num_keys[t] = {static_cast<uint32_t>(w), static_cast<uint32_t>(w >> 32), index};
     }
-    QuickSort(num_keys, 0, last - from, [&value](const NumKey& a, const NumKey& b) {
-        const double x = value(a);
-        const double y = value(b);
+    QuickSort(num_keys, 0, last - from, [&word](const NumKey& a, const NumKey& b) {
+        const uint64_t x = word(a);
+        const uint64_t y = word(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     });
     for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(from) + t] = num_keys[t].index;
 
     // The zero run: keys whose value is 0, texts that are no number among them, in text order.
     size_t i = 0;
-    while (i < n && value(num_keys[i]) != 0.0) ++i;
+    while (i < n && word(num_keys[i]) != kZero) ++i;
     size_t j = i;
-    while (j + 1 < n && value(num_keys[j + 1]) == 0.0) ++j;
+    while (j + 1 < n && word(num_keys[j + 1]) == kZero) ++j;
     if (n >= kReleaseKeys) num_keys_.Release();
     if (i == n) return order_;
     if (j > i)

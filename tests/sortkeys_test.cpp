@@ -276,6 +276,51 @@ TEST(SortKeys, UsersTableTextsSortAsTheListsQuicksort) {
     SetCollationLocale("");
 }
 
+// Numeric keys at the edges of a double: both zeros (one value, in the zero run with the texts
+// that are no number), infinities, the least subnormals and numbers that round to the same
+// value, in a run long enough for the large sort's keys.
+TEST(SortKeys, NumericEdgesSortAsTheListsQuicksort) {
+    SetCollationLocale("ru_RU");
+    const std::vector<std::string> values = {"0",
+                                             "-0",
+                                             "0.0",
+                                             "-0e5",
+                                             "1e400",
+                                             "-1e400",
+                                             "1e-400",
+                                             "-1e-400",
+                                             "5e-324",
+                                             "-5e-324",
+                                             "1.7976931348623157e308",
+                                             "-1.7976931348623157e308",
+                                             "1",
+                                             "1.0",
+                                             "0.1e1",
+                                             "-1",
+                                             "x",
+                                             "",
+                                             "\xE0\xE1\xE2",
+                                             "2e",
+                                             "-6E+23",
+                                             "6E+23",
+                                             "0.30000000000000004",
+                                             "0.3"};
+    std::mt19937 rng(20270102);
+    for (const size_t n : {size_t{100}, size_t{3000}}) {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < n; ++i)
+            texts.push_back(
+                values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(rng)]);
+        KeySorter sorter(soNumeric, 1, kMaxKeyLen);
+        const std::span<const int32_t> got =
+            sorter.Order(std::vector<std::string_view>(texts.begin(), texts.end()), 0);
+        ASSERT_EQ(std::vector<int32_t>(got.begin(), got.end()),
+                  OracleOrder(texts, 0, 1, kMaxKeyLen, true))
+            << n << " texts";
+    }
+    SetCollationLocale("");
+}
+
 // The program's tables are Russian and Latin text: under ru_RU every letter, digit, space and
 // common punctuation mark of Windows-1251 takes part, ё and Ё among them (one primary weight
 // with a mark), so their large sorts are keyed from the tables.
