@@ -140,6 +140,8 @@ public:
     bool Test(size_t p) const { return (words_[p / 64] >> (p % 64) & 1) != 0; }
     void Set(size_t p) { words_[p / 64] |= uint64_t{1} << (p % 64); }
     void Clear(size_t p) { words_[p / 64] &= ~(uint64_t{1} << (p % 64)); }
+    size_t Words() const { return words_.size(); }
+    uint64_t Word(size_t w) const { return words_[w]; }
     // The first position from from on (below n) whose bit is value; n when there is none.
     size_t Next(size_t from, size_t n, bool value) const {
         for (size_t w = from / 64; w < words_.size(); ++w) {
@@ -276,11 +278,15 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
     std::string_view texts[kBatch];
     while (open_count > 0 && open_count * kLevelShare >= n) {
         depth += traits.step;
-        // Every open key takes its next piece, its text read in run order.
-        for (size_t pos = 0; pos < n;) {
+        // Every open key takes its next piece, its text read in the order the texts lie in
+        // (traits.visit: the run positions in that order, or nullptr for the run's own).
+        for (size_t k = 0; k < n;) {
             size_t m = 0;
-            for (; pos < n && m < kBatch; ++pos)
-                if ((rank[pos] & kOpen) != 0) batch[m++] = static_cast<uint32_t>(pos);
+            for (; k < n && m < kBatch; ++k) {
+                const uint32_t pos =
+                    traits.visit != nullptr ? traits.visit[k] : static_cast<uint32_t>(k);
+                if ((rank[pos] & kOpen) != 0) batch[m++] = pos;
+            }
             if (traits.source.hint != nullptr) {
                 for (size_t b = 0; b < m; ++b) traits.HintAt(batch[b], false);
                 for (size_t b = 0; b < m; ++b) traits.HintAt(batch[b], true);
@@ -330,6 +336,33 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
         g = open.Next(e, n, true);
     }
 }
+
+}  // namespace
+
+const uint32_t* KeySorter::VisitInIndexOrder(int32_t lo, size_t n) {
+    // A run position's place among the run's indexes: a bit an index of the sort, and how many
+    // bits come before each word of them.
+    PositionBits in_run(order_.size());
+    for (size_t t = 0; t < n; ++t)
+        in_run.Set(static_cast<size_t>(order_[static_cast<size_t>(lo) + t]));
+    std::vector<uint32_t> before(in_run.Words());
+    uint32_t count = 0;
+    for (size_t w = 0; w < before.size(); ++w) {
+        before[w] = count;
+        count += static_cast<uint32_t>(std::popcount(in_run.Word(w)));
+    }
+    VELMORA_GRID_ASSERT(count == n, "a run names each index once");
+    uint32_t* const visit = visit_.Get(n);
+    for (size_t t = 0; t < n; ++t) {
+        const auto x = static_cast<size_t>(order_[static_cast<size_t>(lo) + t]);
+        const uint64_t below = in_run.Word(x / 64) & ((uint64_t{1} << (x % 64)) - 1);
+        visit[before[x / 64] + static_cast<size_t>(std::popcount(below))] =
+            static_cast<uint32_t>(t);
+    }
+    return visit;
+}
+
+namespace {
 
 // Bytes [depth, depth + 8) of key as a big-endian word, zero-padded past its end.
 uint64_t WordAt(std::string_view key, size_t depth) {
@@ -452,26 +485,37 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     const auto index_at = [&](size_t t) {
         return fresh ? lo + static_cast<int32_t>(t) : order_[static_cast<size_t>(lo) + t];
     };
-    // Both passes read the texts in order; where they lie apart (a sorted table's rows), the
-    // source is asked for them ahead, in two steps.
+    // Every pass reads the texts in the order of their indexes, the order a loaded table lies
+    // in memory: for a fresh run that is the run's own order; a run in an order already made
+    // (soNumeric's zero run) gets one, when it is large and at most half the sort, so that
+    // it takes no more room than the numeric keys did.
+    const uint32_t* const visit =
+        !fresh && n >= kReleaseKeys && 2 * n <= order_.size() ? VisitInIndexOrder(lo, n) : nullptr;
+    const auto run_at = [visit](size_t k) { return visit != nullptr ? visit[k] : k; };
+    // Where the texts lie apart (a sorted table's rows), the source is asked for them ahead,
+    // in two steps.
     constexpr size_t kAhead = 16;
-    const auto ask_ahead = [&](size_t t) {
+    const auto ask_ahead = [&](size_t k) {
         if (text.hint == nullptr) return;
-        if (t + 2 * kAhead < n) text.hint(text.hint_context, index_at(t + 2 * kAhead), false);
-        if (t + kAhead < n) text.hint(text.hint_context, index_at(t + kAhead), true);
+        if (k + 2 * kAhead < n)
+            text.hint(text.hint_context, index_at(run_at(k + 2 * kAhead)), false);
+        if (k + kAhead < n) text.hint(text.hint_context, index_at(run_at(k + kAhead)), true);
     };
     // Which primary weights and secondary ranks the run uses, from the bytes it holds (one
     // store a byte on the way); a byte that is not simple leaves the run to the ICU keys.
     std::array<uint8_t, 256> seen{};
-    for (size_t t = 0; t < n; ++t) {
-        ask_ahead(t);
-        for (const char ch : KeyText(text(index_at(t)))) seen[static_cast<uint8_t>(ch)] = 1;
+    for (size_t k = 0; k < n; ++k) {
+        ask_ahead(k);
+        for (const char ch : KeyText(text(index_at(run_at(k))))) seen[static_cast<uint8_t>(ch)] = 1;
     }
     std::array<uint8_t, 256> used{};
     uint8_t secondaries = 0;
     for (size_t b = 0; b < seen.size(); ++b) {
         if (seen[b] == 0) continue;
-        if (bytes.primary[b] == 0) return false;
+        if (bytes.primary[b] == 0) {
+            visit_.Release();
+            return false;
+        }
         used[bytes.primary[b]] = 1;
         secondaries = std::max(secondaries, bytes.secondary[b]);
     }
@@ -517,8 +561,9 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         k.rest = static_cast<uint32_t>(rest);
         k.index = (k.index & ~kTail) | (size > depth + key_len ? kTail : 0);
     };
-    for (size_t t = 0; t < n; ++t) {
-        ask_ahead(t);
+    for (size_t k = 0; k < n; ++k) {
+        ask_ahead(k);
+        const size_t t = run_at(k);
         keys[t].index = static_cast<uint32_t>(t);
         set_key(keys[t], KeyText(text(index_at(t))), 0);
     }
@@ -527,6 +572,7 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     // begins another coming first (every symbol is above the padding 0).
     struct Traits {
         size_t step;
+        const uint32_t* visit;  // the order the texts lie in (see RankKeys), or nullptr
         decltype(set_key)& set;
         decltype(index_at)& at;
         const KeySorter& sorter;
@@ -562,9 +608,10 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         void HintAt(uint32_t pos, bool near) const {
             source.hint(source.hint_context, at(pos), near);
         }
-    } traits{key_len, set_key, index_at, *this, text, bytes};
+    } traits{key_len, visit, set_key, index_at, *this, text, bytes};
     uint32_t* const ranks = ranks_.Get(n);
     RankKeys(keys, n, ranks, traits);
+    visit_.Release();
     if (n >= kReleaseKeys) compact_keys_.Release();
     if (fresh) {
         order_.resize(static_cast<size_t>(hi) + 1);
@@ -611,6 +658,7 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
     }
     struct Traits {
         size_t step;
+        const uint32_t* visit;  // nullptr: the run's order is its indexes'
         decltype(set_key)& set;
         decltype(index_at)& at;
         const KeySorter& sorter;
@@ -633,7 +681,7 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
         void HintAt(uint32_t pos, bool near) const {
             source.hint(source.hint_context, at(pos), near);
         }
-    } traits{12, set_key, index_at, *this, text};
+    } traits{12, nullptr, set_key, index_at, *this, text};
     RankKeys(keys, n, ranks_.Get(n), traits);
     if (n >= kReleaseKeys) byte_keys_.Release();
     order_.resize(static_cast<size_t>(hi) + 1);

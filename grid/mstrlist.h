@@ -268,6 +268,9 @@ private:
     // once the keys are ranked (so that it is not held beside them). False, with order_
     // untouched, when a text holds a zero byte.
     bool SortByteRun(const TextSource& text, int32_t lo, int32_t hi);
+    // The run positions 0..n-1 of order_'s lo..lo+n-1, in the order of the indexes there (in
+    // visit_, valid until it is released).
+    const uint32_t* VisitInIndexOrder(int32_t lo, size_t n);
     // Positions lo..lo+n-1 of order_ := the texts index_at(0..n-1) in the order the list's
     // quicksort gives them by their ranks in ranks_.
     template <class IndexAt>
@@ -299,6 +302,7 @@ private:
     Buffer<TextKey> text_keys_;
     Buffer<ByteKey> byte_keys_;
     Buffer<uint32_t> ranks_;
+    Buffer<uint32_t> visit_;
     Buffer<RankKey> rank_keys_;
     Buffer<NumKey> num_keys_;
     Buffer<CollKey> coll_keys_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -318,6 +319,24 @@ TEST(SortKeys, NumericEdgesSortAsTheListsQuicksort) {
                   OracleOrder(texts, 0, 1, kMaxKeyLen, true))
             << n << " texts";
     }
+    SetCollationLocale("");
+}
+
+// soNumeric's zero run, when it is large and at most half the sort, reads its texts in the
+// order of their indexes rather than its own: the order stays the list's quicksort's.
+TEST(SortKeys, LargeZeroRunSortsAsTheListsQuicksort) {
+    SetCollationLocale("ru_RU");
+    std::mt19937 rng(20270103);
+    auto texts = TableTexts(rng, 100000);
+    for (auto& t : texts) t = t.substr(0, 12);  // short keys keep the oracle quick
+    for (size_t i = 0; i < 110000; ++i)
+        texts.push_back(std::to_string(std::uniform_int_distribution<int>(1, 5000)(rng)));
+    std::shuffle(texts.begin(), texts.end(), rng);
+    KeySorter sorter(soNumeric, 1, kMaxKeyLen);
+    const std::span<const int32_t> got =
+        sorter.Order(std::vector<std::string_view>(texts.begin(), texts.end()), 3);
+    ASSERT_EQ(std::vector<int32_t>(got.begin(), got.end()),
+              OracleOrder(texts, 3, 1, kMaxKeyLen, true));
     SetCollationLocale("");
 }
 
