@@ -366,6 +366,11 @@ namespace {
 
 // Bytes [depth, depth + 8) of key as a big-endian word, zero-padded past its end.
 uint64_t WordAt(std::string_view key, size_t depth) {
+    if (depth + 8 <= key.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + depth, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
     uint64_t word = 0;
     if (depth < key.size()) {
         const size_t n = std::min<size_t>(key.size() - depth, 8);
@@ -533,22 +538,35 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     // A key's symbols from depth on into k, worked out from its text without the others: the
     // text's primary symbols, then, when a byte has marks, a 1 and the marks up to the last
     // such byte; kTail when more follow.
+    // A byte's primary symbol, looked up once a byte.
+    std::array<uint16_t, 256> primary_symbol{};
+    for (size_t b = 0; b < primary_symbol.size(); ++b) primary_symbol[b] = symbol[bytes.primary[b]];
     const auto set_key = [&](CompactKey& k, std::string_view key, size_t depth) {
         const auto* t = reinterpret_cast<const uint8_t*>(key.data());
         const size_t len = key.size();
-        // The last byte with marks is looked for only when the window reaches past the text.
+        if (depth + key_len < len) {
+            // The window lies inside the text's primary symbols, and more follow.
+            uint64_t head = 0;
+            for (size_t d = 0; d < head_len; ++d) head = head * base + primary_symbol[t[depth + d]];
+            uint64_t rest = 0;
+            for (size_t d = head_len; d < key_len; ++d)
+                rest = rest * base + primary_symbol[t[depth + d]];
+            k.head = head;
+            k.rest = static_cast<uint32_t>(rest);
+            k.index |= kTail;
+            return;
+        }
+        // The window reaches past the text: where its marks end counts.
         size_t marks = 0;
-        if (depth + key_len >= len) {
-            for (size_t i = len; i > 0; --i) {
-                if (bytes.secondary[t[i - 1]] != 0) {
-                    marks = i;
-                    break;
-                }
+        for (size_t i = len; i > 0; --i) {
+            if (bytes.secondary[t[i - 1]] != 0) {
+                marks = i;
+                break;
             }
         }
         const size_t size = len + (marks > 0 ? marks + 1 : 0);
         const auto at = [&](size_t p) -> uint64_t {
-            if (p < len) return symbol[bytes.primary[t[p]]];
+            if (p < len) return primary_symbol[t[p]];
             if (p >= size) return 0;
             if (p == len) return 1;
             return uint64_t{bytes.secondary[t[p - len - 1]]} + 2;
