@@ -22,10 +22,65 @@ namespace {
                             " out of bounds, Count " + std::to_string(count));
 }
 
+// The swaps of a partition of [i, j] by pivot, as long as its two scans lie a block apart:
+// the k-th key from the left that does not compare below the pivot changes places with the
+// k-th key from the right that does not compare above it, which is what the scans of
+// QuickSort do while they have not met. The stops of a block of keys on either side are
+// noted first, without a branch a key (as in BlockQuicksort), and then paired, so that a
+// partition does not wait on a mispredicted branch at every stop. Returns the number of
+// swaps, with i and j where the scans resume (one past the last pair on either side); the
+// keys between the blocks and the pairs not made are as they were, so the scans go on from
+// there as if they had made these swaps themselves.
+template <class T, class Cmp>
+size_t SwapBlocks(T* a, int32_t& i, int32_t& j, const T& pivot, Cmp& cmp) {
+    constexpr int32_t kBlock = 64;
+    uint8_t left[kBlock];
+    uint8_t right[kBlock];
+    int32_t left_count = 0, left_next = 0, right_count = 0, right_next = 0;
+    int32_t left_base = i, right_base = j;
+    int32_t untouched_begin = i, untouched_end = j;  // [begin, end] not yet looked at
+    size_t swaps = 0;
+    for (;;) {
+        if (left_next == left_count) {
+            if (untouched_end - untouched_begin + 1 < kBlock) break;
+            left_base = untouched_begin;
+            left_count = left_next = 0;
+            for (int32_t p = 0; p < kBlock; ++p) {
+                left[left_count] = static_cast<uint8_t>(p);
+                left_count += cmp(a[left_base + p], pivot) >= 0 ? 1 : 0;
+            }
+            untouched_begin += kBlock;
+        }
+        if (right_next == right_count) {
+            if (untouched_end - untouched_begin + 1 < kBlock) break;
+            right_base = untouched_end;
+            right_count = right_next = 0;
+            for (int32_t p = 0; p < kBlock; ++p) {
+                right[right_count] = static_cast<uint8_t>(p);
+                right_count += cmp(a[right_base - p], pivot) <= 0 ? 1 : 0;
+            }
+            untouched_end -= kBlock;
+        }
+        const int32_t pairs = std::min(left_count - left_next, right_count - right_next);
+        for (int32_t k = 0; k < pairs; ++k)
+            std::swap(a[left_base + left[left_next + k]], a[right_base - right[right_next + k]]);
+        if (pairs > 0) {
+            left_next += pairs;
+            right_next += pairs;
+            i = left_base + left[left_next - 1] + 1;
+            j = right_base - right[right_next - 1] - 1;
+            swaps += static_cast<size_t>(pairs);
+        }
+    }
+    VELMORA_GRID_ASSERT(swaps == 0 || i <= j + 1, "the paired stops lie apart");
+    return swaps;
+}
+
 // The list's quicksort on [lo, hi]: the pivot is taken once per partition, a key equal to it
 // stops both scans. The two parts a partition leaves never overlap, so sorting the smaller
 // one first (to bound the stack) gives the same result as the recursion on the left part.
-// cmp(a, b) is negative, zero or positive.
+// cmp(a, b) is negative, zero or positive; the swaps while the scans lie apart are made by
+// blocks (SwapBlocks), the same swaps.
 template <class T, class Cmp>
 void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
     if (lo >= hi) return;
@@ -40,15 +95,18 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
         int32_t i = l;
         int32_t j = r;
         const T pivot = a[(int64_t{l} + r) >> 1];
-        do {
-            while (cmp(a[i], pivot) < 0) ++i;
-            while (cmp(a[j], pivot) > 0) --j;
-            if (i <= j) {
-                std::swap(a[i], a[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
+        // After a swap the scans go on while they have not crossed.
+        if (SwapBlocks(a, i, j, pivot, cmp) == 0 || i <= j) {
+            do {
+                while (cmp(a[i], pivot) < 0) ++i;
+                while (cmp(a[j], pivot) > 0) --j;
+                if (i <= j) {
+                    std::swap(a[i], a[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+        }
         const bool left = l < j;
         const bool right = i < r;
         if (left && right) {
@@ -84,8 +142,8 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
 // Why by levels: the texts of a group lie anywhere in memory, and reading them group by group
 // waits on memory at every text (three lookups a text: its row, its cell, its bytes). While
 // many keys are open (RankKeys), every open key takes its next piece in one pass over the
-// texts in run order, which is the order a loaded table lies in memory; only the few groups
-// left open after that take their texts group by group (RankRange).
+// texts in the order they lie in (run order, which is a loaded table's, or Traits::visit);
+// only the few groups left open after that take their texts group by group (RankRange).
 
 // Orders keys [0, n) as Traits::Less does (equal keys in any order) by their bytes from byte on:
 // Traits::Byte(k, i) is byte i of the form in which Less compares keys, OrderBytes() of them.
