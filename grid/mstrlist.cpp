@@ -31,9 +31,10 @@ namespace {
 // swaps, with i and j where the scans resume (one past the last pair on either side); the
 // keys between the blocks and the pairs not made are as they were, so the scans go on from
 // there as if they had made these swaps themselves.
+constexpr int32_t kBlock = 64;
+
 template <class T, class Cmp>
 size_t SwapBlocks(T* a, int32_t& i, int32_t& j, const T& pivot, Cmp& cmp) {
-    constexpr int32_t kBlock = 64;
     uint8_t left[kBlock];
     uint8_t right[kBlock];
     int32_t left_count = 0, left_next = 0, right_count = 0, right_next = 0;
@@ -96,7 +97,8 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
         int32_t j = r;
         const T pivot = a[(int64_t{l} + r) >> 1];
         // After a swap the scans go on while they have not crossed.
-        if (SwapBlocks(a, i, j, pivot, cmp) == 0 || i <= j) {
+        const bool swapped = r - l >= 2 * kBlock && SwapBlocks(a, i, j, pivot, cmp) != 0;
+        if (!swapped || i <= j) {
             do {
                 while (cmp(a[i], pivot) < 0) ++i;
                 while (cmp(a[j], pivot) > 0) --j;
@@ -129,21 +131,6 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
         }
     }
 }
-
-// Ranking n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
-// keys that compare below k in full, so that equal keys share a rank. A key holds a piece of
-// its text's comparison form from some depth on (head), its run position (pos) and whether
-// more follows (Tail). Keys are ordered by (head, Tail) first (any order among equal ones will
-// do); a group of keys that agree there and go on is open: its keys are given their next
-// pieces (Refill, which takes the new depth) and re-ordered among themselves, until every
-// group is settled. So each text is read a few times in all rather than at every comparison
-// of a quicksort.
-//
-// Why by levels: the texts of a group lie anywhere in memory, and reading them group by group
-// waits on memory at every text (three lookups a text: its row, its cell, its bytes). While
-// many keys are open (RankKeys), every open key takes its next piece in one pass over the
-// texts in the order they lie in (run order, which is a loaded table's, or Traits::visit);
-// only the few groups left open after that take their texts group by group (RankRange).
 
 // Orders keys [0, n) as Traits::Less does (equal keys in any order) by their bytes from byte on:
 // Traits::Byte(k, i) is byte i of the form in which Less compares keys, OrderBytes() of them.
@@ -213,6 +200,21 @@ public:
 private:
     std::vector<uint64_t> words_;
 };
+
+// Ranking n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
+// keys that compare below k in full, so that equal keys share a rank. A key holds a piece of
+// its text's comparison form from some depth on (head), its run position (pos) and whether
+// more follows (Tail). Keys are ordered by (head, Tail) first (any order among equal ones will
+// do); a group of keys that agree there and go on is open: its keys are given their next
+// pieces (Refill, which takes the new depth) and re-ordered among themselves, until every
+// group is settled. So each text is read a few times in all rather than at every comparison
+// of a quicksort.
+//
+// Why by levels: the texts of a group lie anywhere in memory, and reading them group by group
+// waits on memory at every text (three lookups a text: its row, its cell, its bytes). While
+// many keys are open (RankKeys), every open key takes its next piece in one pass over the
+// texts in the order they lie in (run order, which is a loaded table's, or Traits::visit);
+// only the few groups left open after that take their texts group by group (RankRange).
 
 // Whether the texts of keys [g, e) are all the same as that of keys[g] (Traits::Same), read
 // in batches so that their lookups overlap.
