@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "grid/internal/check.h"
 #include "grid/internal/collation.h"
 #include "grid/text.h"
 
@@ -21,10 +22,66 @@ namespace {
                             " out of bounds, Count " + std::to_string(count));
 }
 
+// The swaps of a partition of [i, j] by pivot, as long as its two scans lie a block apart:
+// the k-th key from the left that does not compare below the pivot changes places with the
+// k-th key from the right that does not compare above it, which is what the scans of
+// QuickSort do while they have not met. The stops of a block of keys on either side are
+// noted first, without a branch a key (as in BlockQuicksort), and then paired, so that a
+// partition does not wait on a mispredicted branch at every stop. Returns the number of
+// swaps, with i and j where the scans resume (one past the last pair on either side); the
+// keys between the blocks and the pairs not made are as they were, so the scans go on from
+// there as if they had made these swaps themselves.
+constexpr int32_t kBlock = 64;
+
+template <class T, class Cmp>
+size_t SwapBlocks(T* a, int32_t& i, int32_t& j, const T& pivot, Cmp& cmp) {
+    uint8_t left[kBlock];
+    uint8_t right[kBlock];
+    int32_t left_count = 0, left_next = 0, right_count = 0, right_next = 0;
+    int32_t left_base = i, right_base = j;
+    int32_t untouched_begin = i, untouched_end = j;  // [begin, end] not yet looked at
+    size_t swaps = 0;
+    for (;;) {
+        if (left_next == left_count) {
+            if (untouched_end - untouched_begin + 1 < kBlock) break;
+            left_base = untouched_begin;
+            left_count = left_next = 0;
+            for (int32_t p = 0; p < kBlock; ++p) {
+                left[left_count] = static_cast<uint8_t>(p);
+                left_count += cmp(a[left_base + p], pivot) >= 0 ? 1 : 0;
+            }
+            untouched_begin += kBlock;
+        }
+        if (right_next == right_count) {
+            if (untouched_end - untouched_begin + 1 < kBlock) break;
+            right_base = untouched_end;
+            right_count = right_next = 0;
+            for (int32_t p = 0; p < kBlock; ++p) {
+                right[right_count] = static_cast<uint8_t>(p);
+                right_count += cmp(a[right_base - p], pivot) <= 0 ? 1 : 0;
+            }
+            untouched_end -= kBlock;
+        }
+        const int32_t pairs = std::min(left_count - left_next, right_count - right_next);
+        for (int32_t k = 0; k < pairs; ++k)
+            std::swap(a[left_base + left[left_next + k]], a[right_base - right[right_next + k]]);
+        if (pairs > 0) {
+            left_next += pairs;
+            right_next += pairs;
+            i = left_base + left[left_next - 1] + 1;
+            j = right_base - right[right_next - 1] - 1;
+            swaps += static_cast<size_t>(pairs);
+        }
+    }
+    VELMORA_GRID_ASSERT(swaps == 0 || i <= j + 1, "the paired stops lie apart");
+    return swaps;
+}
+
 // The list's quicksort on [lo, hi]: the pivot is taken once per partition, a key equal to it
 // stops both scans. The two parts a partition leaves never overlap, so sorting the smaller
 // one first (to bound the stack) gives the same result as the recursion on the left part.
-// cmp(a, b) is negative, zero or positive.
+// cmp(a, b) is negative, zero or positive; the swaps while the scans lie apart are made by
+// blocks (SwapBlocks), the same swaps.
 template <class T, class Cmp>
 void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
     if (lo >= hi) return;
@@ -39,15 +96,19 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
         int32_t i = l;
         int32_t j = r;
         const T pivot = a[(int64_t{l} + r) >> 1];
-        do {
-            while (cmp(a[i], pivot) < 0) ++i;
-            while (cmp(a[j], pivot) > 0) --j;
-            if (i <= j) {
-                std::swap(a[i], a[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
+        // After a swap the scans go on while they have not crossed.
+        const bool swapped = r - l >= 2 * kBlock && SwapBlocks(a, i, j, pivot, cmp) != 0;
+        if (!swapped || i <= j) {
+            do {
+                while (cmp(a[i], pivot) < 0) ++i;
+                while (cmp(a[j], pivot) > 0) --j;
+                if (i <= j) {
+                    std::swap(a[i], a[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+        }
         const bool left = l < j;
         const bool right = i < r;
         if (left && right) {
@@ -71,26 +132,124 @@ void QuickSort(T* a, int32_t lo, int32_t hi, Cmp cmp) {
     }
 }
 
-// Ranks n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
+// Orders keys [0, n) as Traits::Less does (equal keys in any order) by their bytes from byte on:
+// Traits::Byte(k, i) is byte i of the form in which Less compares keys, OrderBytes() of them.
+// Most significant byte first, each pass moving the keys into their buckets in place
+// (American flag sort): a pass reads every key once in order, where a comparison sort reads
+// each about log2(n) times, and the keys need no room beside them. Short buckets go to
+// std::sort.
+template <class Key, class Traits>
+void RadixSort(Key* keys, size_t n, size_t byte) {
+    constexpr size_t kShort = 64;
+    for (;;) {
+        if (n < kShort || byte >= Traits::OrderBytes()) {
+            std::sort(keys, keys + n,
+                      [](const Key& a, const Key& b) { return Traits::Less(a, b); });
+            return;
+        }
+        size_t count[256] = {};
+        for (size_t k = 0; k < n; ++k) ++count[Traits::Byte(keys[k], byte)];
+        // A byte every key shares (a common beginning) sorts nothing.
+        if (count[Traits::Byte(keys[0], byte)] == n) {
+            ++byte;
+            continue;
+        }
+        size_t next[256];
+        size_t end[256];
+        for (size_t b = 0, at = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        // Each bucket's next place takes the key that belongs there, carried along the cycle
+        // of keys it displaces.
+        for (size_t b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                Key carried = keys[next[b]];
+                for (unsigned v = Traits::Byte(carried, byte); v != b;
+                     v = Traits::Byte(carried, byte))
+                    std::swap(carried, keys[next[v]++]);
+                keys[next[b]++] = carried;
+            }
+        }
+        for (size_t b = 0, at = 0; b < 256; at += count[b], ++b)
+            if (count[b] > 1) RadixSort<Key, Traits>(keys + at, count[b], byte + 1);
+        return;
+    }
+}
+
+// Bits over the positions of n keys.
+class PositionBits {
+public:
+    explicit PositionBits(size_t n) : words_((n + 63) / 64) {}
+    bool Test(size_t p) const { return (words_[p / 64] >> (p % 64) & 1) != 0; }
+    void Set(size_t p) { words_[p / 64] |= uint64_t{1} << (p % 64); }
+    void Clear(size_t p) { words_[p / 64] &= ~(uint64_t{1} << (p % 64)); }
+    size_t Words() const { return words_.size(); }
+    uint64_t Word(size_t w) const { return words_[w]; }
+    // The first position from from on (below n) whose bit is value; n when there is none.
+    size_t Next(size_t from, size_t n, bool value) const {
+        for (size_t w = from / 64; w < words_.size(); ++w) {
+            uint64_t word = value ? words_[w] : ~words_[w];
+            if (w == from / 64) word &= ~uint64_t{0} << (from % 64);
+            if (word != 0) return std::min(n, w * 64 + static_cast<size_t>(std::countr_zero(word)));
+        }
+        return n;
+    }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// Ranking n keys for a quicksort that compares long texts: rank[k.pos] becomes the number of
 // keys that compare below k in full, so that equal keys share a rank. A key holds a piece of
 // its text's comparison form from some depth on (head), its run position (pos) and whether
-// more follows (Tail); keys are ordered by (head, Tail) first (any order among equal ones will
-// do), and only keys that agree there and go on are given their next pieces (Refill, which
-// takes the new depth), so each text is read a few times in all rather than at every
-// comparison of a quicksort.
+// more follows (Tail). Keys are ordered by (head, Tail) first (any order among equal ones will
+// do); a group of keys that agree there and go on is open: its keys are given their next
+// pieces (Refill, which takes the new depth) and re-ordered among themselves, until every
+// group is settled. So each text is read a few times in all rather than at every comparison
+// of a quicksort.
+//
+// Why by levels: the texts of a group lie anywhere in memory, and reading them group by group
+// waits on memory at every text (three lookups a text: its row, its cell, its bytes). While
+// many keys are open (RankKeys), every open key takes its next piece in one pass over the
+// texts in the order they lie in (run order, which is a loaded table's, or Traits::visit);
+// only the few groups left open after that take their texts group by group (RankRange).
+
+// Whether the texts of keys [g, e) are all the same as that of keys[g] (Traits::Same), read
+// in batches so that their lookups overlap.
 template <class Key, class Traits>
-void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
+bool SameTexts(const Key* keys, size_t g, size_t e, Traits& traits) {
+    constexpr size_t kBatch = 32;
+    std::string_view texts[kBatch];
+    const std::string_view first = traits.TextAt(Traits::Pos(keys[g]));
+    for (size_t k = g + 1; k < e; k += kBatch) {
+        const size_t m = std::min(kBatch, e - k);
+        for (size_t b = 0; b < m; ++b) {
+            texts[b] = traits.TextAt(Traits::Pos(keys[k + b]));
+            __builtin_prefetch(texts[b].data());
+        }
+        for (size_t b = 0; b < m; ++b)
+            if (!traits.Same(texts[b], first)) return false;
+    }
+    return true;
+}
+
+// Settles the sorted keys [begin, end) that hold their pieces from depth on, group by group,
+// reading each open group's texts where they lie (see above). checked: whether the texts of
+// the range were compared whole already.
+template <class Key, class Traits>
+void RankRange(Key* keys, size_t begin, size_t end, size_t depth, bool checked, uint32_t* rank,
+               Traits& traits) {
     // The ranges being ranked, each inside the one below it; a range's groups before next are
     // done. So the stack is as deep as a text is long in pieces, not as long as the groups.
     struct Range {
         size_t begin, end, depth, next;
         bool checked;  // whether its texts were compared whole (see below)
     };
-    std::vector<Range> todo{{0, n, 0, 0, false}};
-    std::sort(keys, keys + n, [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-    // The texts of a group lie anywhere: a batch of them is looked up before any is read, in
-    // steps (the source's hints, then the texts), so that the lookups wait on memory together
-    // rather than one after another.
+    std::vector<Range> todo{{begin, end, depth, begin, checked}};
+    // A batch of texts is looked up before any is read, in steps (the source's hints, then the
+    // texts), so that the lookups wait on memory together rather than one after another.
     constexpr size_t kBatch = 32;
     std::string_view texts[kBatch];
     while (!todo.empty()) {
@@ -109,49 +268,169 @@ void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
         }
         size_t e = g + 1;
         while (e < range.end && !Traits::Less(keys[g], keys[e])) ++e;
-        const size_t depth = range.depth + traits.step;
+        const size_t next_depth = range.depth + traits.step;
         range.next = e;
         // A range that a refill left whole may be one text many times over (a long text in
         // every row), which would take a refill for each piece of it: its texts are compared
         // with the first one whole, once.
         const bool whole = range.depth > 0 && g == range.begin && e == range.end;
-        if (whole && !range.checked) {
-            const std::string_view first = traits.Text(keys[g]);
-            bool same = true;
-            for (size_t k = g + 1; k < e && same; k += kBatch) {
-                const size_t m = std::min(kBatch, e - k);
-                for (size_t b = 0; b < m; ++b) {
-                    texts[b] = traits.Text(keys[k + b]);
-                    __builtin_prefetch(texts[b].data());
-                }
-                for (size_t b = 0; b < m && same; ++b) same = traits.Same(texts[b], first);
-            }
-            if (same) {
-                for (size_t k = g; k < e; ++k)
-                    rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
-                continue;
-            }
+        if (whole && !range.checked && SameTexts(keys, g, e, traits)) {
+            for (size_t k = g; k < e; ++k) rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+            continue;
         }
         for (size_t k = g; k < e; k += kBatch) {
             const size_t m = std::min(kBatch, e - k);
             if (traits.source.hint != nullptr) {
-                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], false);
-                for (size_t b = 0; b < m; ++b) traits.Hint(keys[k + b], true);
+                for (size_t b = 0; b < m; ++b) traits.HintAt(Traits::Pos(keys[k + b]), false);
+                for (size_t b = 0; b < m; ++b) traits.HintAt(Traits::Pos(keys[k + b]), true);
             }
             for (size_t b = 0; b < m; ++b) {
-                texts[b] = traits.Text(keys[k + b]);
+                texts[b] = traits.TextAt(Traits::Pos(keys[k + b]));
                 __builtin_prefetch(texts[b].data());
             }
-            for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], depth);
+            for (size_t b = 0; b < m; ++b) traits.Refill(keys[k + b], texts[b], next_depth);
         }
-        std::sort(keys + g, keys + e,
-                  [](const Key& a, const Key& b) { return Traits::Less(a, b); });
-        todo.push_back({g, e, depth, g, whole});  // range is not used after this
+        RadixSort<Key, Traits>(keys + g, e - g, 0);
+        todo.push_back({g, e, next_depth, g, whole});  // range is not used after this
     }
 }
 
+// Levels run while at least one key in kLevelShare is open: below that, a pass over every
+// text's place costs more than reading the open ones where they lie.
+constexpr size_t kLevelShare = 64;
+
+template <class Key, class Traits>
+void RankKeys(Key* keys, size_t n, uint32_t* rank, Traits& traits) {
+    // While levels run, rank[pos] of an open key is kOpen and the key's place in keys, so that
+    // a pass in run order finds it (n < kOpen: a run position holds 31 bits); open marks the
+    // places of open keys, first the first place of each open group, checked the groups whose
+    // texts were compared whole (RankRange).
+    constexpr uint32_t kOpen = uint32_t{1} << 31;
+    VELMORA_GRID_ASSERT(n < kOpen, "a run's positions fit beside the open mark");
+    RadixSort<Key, Traits>(keys, n, 0);
+    PositionBits open(n);
+    PositionBits first(n);
+    PositionBits checked(n);
+    size_t open_count = 0;
+    // Ranks the settled groups of the sorted keys [g, e) and opens the others.
+    const auto split = [&](size_t g, size_t e) {
+        while (g < e) {
+            size_t b = g + 1;
+            while (b < e && !Traits::Less(keys[g], keys[b])) ++b;
+            if (b - g > 1 && Traits::Tail(keys[g])) {
+                first.Set(g);
+                for (size_t k = g; k < b; ++k) {
+                    open.Set(k);
+                    rank[Traits::Pos(keys[k])] = kOpen | static_cast<uint32_t>(k);
+                }
+                open_count += b - g;
+            } else {
+                for (size_t k = g; k < b; ++k)
+                    rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+            }
+            g = b;
+        }
+    };
+    split(0, n);
+    size_t depth = 0;
+    constexpr size_t kBatch = 32;
+    uint32_t batch[kBatch];
+    std::string_view texts[kBatch];
+    while (open_count > 0 && open_count * kLevelShare >= n) {
+        depth += traits.step;
+        // Every open key takes its next piece, its text read in the order the texts lie in
+        // (traits.visit: the run positions in that order, or nullptr for the run's own).
+        for (size_t k = 0; k < n;) {
+            size_t m = 0;
+            for (; k < n && m < kBatch; ++k) {
+                const uint32_t pos =
+                    traits.visit != nullptr ? traits.visit[k] : static_cast<uint32_t>(k);
+                if ((rank[pos] & kOpen) != 0) batch[m++] = pos;
+            }
+            if (traits.source.hint != nullptr) {
+                for (size_t b = 0; b < m; ++b) traits.HintAt(batch[b], false);
+                for (size_t b = 0; b < m; ++b) traits.HintAt(batch[b], true);
+            }
+            for (size_t b = 0; b < m; ++b) {
+                texts[b] = traits.TextAt(batch[b]);
+                __builtin_prefetch(texts[b].data());
+                __builtin_prefetch(&keys[rank[batch[b]] & ~kOpen], 1);
+            }
+            for (size_t b = 0; b < m; ++b) {
+                Key& key = keys[rank[batch[b]] & ~kOpen];
+                VELMORA_GRID_ASSERT(Traits::Pos(key) == batch[b], "an open key's place is kept");
+                traits.Refill(key, texts[b], depth);
+            }
+        }
+        // Every open group re-sorted by its new pieces and split.
+        for (size_t g = open.Next(0, n, true); g < n;) {
+            VELMORA_GRID_ASSERT(first.Test(g), "an open group starts at a first place");
+            const size_t after = g + 1;
+            const size_t e = std::min(first.Next(after, n, true), open.Next(after, n, false));
+            for (size_t k = g; k < e; ++k) open.Clear(k);
+            first.Clear(g);
+            open_count -= e - g;
+            RadixSort<Key, Traits>(keys + g, e - g, 0);
+            // A group that the refill left whole: see RankRange.
+            const bool whole = !Traits::Less(keys[g], keys[e - 1]) && Traits::Tail(keys[g]);
+            if (!whole) {
+                checked.Clear(g);
+            } else if (!checked.Test(g)) {
+                checked.Set(g);
+                if (SameTexts(keys, g, e, traits)) {
+                    for (size_t k = g; k < e; ++k)
+                        rank[Traits::Pos(keys[k])] = static_cast<uint32_t>(g);
+                    g = open.Next(e, n, true);
+                    continue;
+                }
+            }
+            split(g, e);
+            g = open.Next(e, n, true);
+        }
+    }
+    // The few groups still open, each where its texts lie.
+    for (size_t g = open_count > 0 ? open.Next(0, n, true) : n; g < n;) {
+        const size_t after = g + 1;
+        const size_t e = std::min(first.Next(after, n, true), open.Next(after, n, false));
+        RankRange(keys, g, e, depth, checked.Test(g), rank, traits);
+        g = open.Next(e, n, true);
+    }
+}
+
+}  // namespace
+
+const uint32_t* KeySorter::VisitInIndexOrder(int32_t lo, size_t n) {
+    // A run position's place among the run's indexes: a bit an index of the sort, and how many
+    // bits come before each word of them.
+    PositionBits in_run(order_.size());
+    for (size_t t = 0; t < n; ++t)
+        in_run.Set(static_cast<size_t>(order_[static_cast<size_t>(lo) + t]));
+    std::vector<uint32_t> before(in_run.Words());
+    uint32_t count = 0;
+    for (size_t w = 0; w < before.size(); ++w) {
+        before[w] = count;
+        count += static_cast<uint32_t>(std::popcount(in_run.Word(w)));
+    }
+    VELMORA_GRID_ASSERT(count == n, "a run names each index once");
+    uint32_t* const visit = visit_.Get(n);
+    for (size_t t = 0; t < n; ++t) {
+        const auto x = static_cast<size_t>(order_[static_cast<size_t>(lo) + t]);
+        const uint64_t below = in_run.Word(x / 64) & ((uint64_t{1} << (x % 64)) - 1);
+        visit[before[x / 64] + static_cast<size_t>(std::popcount(below))] =
+            static_cast<uint32_t>(t);
+    }
+    return visit;
+}
+
+namespace {
+
 // Bytes [depth, depth + 8) of key as a big-endian word, zero-padded past its end.
 uint64_t WordAt(std::string_view key, size_t depth) {
+    if (depth + 8 <= key.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + depth, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
     uint64_t word = 0;
     if (depth < key.size()) {
         const size_t n = std::min<size_t>(key.size() - depth, 8);
@@ -271,28 +550,39 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     const auto index_at = [&](size_t t) {
         return fresh ? lo + static_cast<int32_t>(t) : order_[static_cast<size_t>(lo) + t];
     };
-    // Both passes read the texts in order; where they lie apart (a sorted table's rows), the
-    // source is asked for them ahead, in two steps.
+    // Every pass reads the texts in the order of their indexes, the order a loaded table lies
+    // in memory: for a fresh run that is the run's own order; a run in an order already made
+    // (soNumeric's zero run) gets one, when it is large and at most half the sort, so that
+    // it takes no more room than the numeric keys did.
+    const uint32_t* const visit =
+        !fresh && n >= kReleaseKeys && 2 * n <= order_.size() ? VisitInIndexOrder(lo, n) : nullptr;
+    const auto run_at = [visit](size_t k) { return visit != nullptr ? visit[k] : k; };
+    // Where the texts lie apart (a sorted table's rows), the source is asked for them ahead,
+    // in two steps.
     constexpr size_t kAhead = 16;
-    const auto ask_ahead = [&](size_t t) {
+    const auto ask_ahead = [&](size_t k) {
         if (text.hint == nullptr) return;
-        if (t + 2 * kAhead < n) text.hint(text.hint_context, index_at(t + 2 * kAhead), false);
-        if (t + kAhead < n) text.hint(text.hint_context, index_at(t + kAhead), true);
+        if (k + 2 * kAhead < n)
+            text.hint(text.hint_context, index_at(run_at(k + 2 * kAhead)), false);
+        if (k + kAhead < n) text.hint(text.hint_context, index_at(run_at(k + kAhead)), true);
     };
-    // Which primary weights and secondary ranks the run uses; a byte that is not simple leaves
-    // the run to the ICU keys.
+    // Which primary weights and secondary ranks the run uses, from the bytes it holds (one
+    // store a byte on the way); a byte that is not simple leaves the run to the ICU keys.
+    std::array<uint8_t, 256> seen{};
+    for (size_t k = 0; k < n; ++k) {
+        ask_ahead(k);
+        for (const char ch : KeyText(text(index_at(run_at(k))))) seen[static_cast<uint8_t>(ch)] = 1;
+    }
     std::array<uint8_t, 256> used{};
     uint8_t secondaries = 0;
-    for (size_t t = 0; t < n; ++t) {
-        ask_ahead(t);
-        uint8_t simple = 1;
-        for (const char ch : KeyText(text(index_at(t)))) {
-            const auto b = static_cast<uint8_t>(ch);
-            used[bytes.primary[b]] = 1;
-            secondaries = std::max(secondaries, bytes.secondary[b]);
-            simple &= static_cast<uint8_t>(bytes.primary[b] != 0);
+    for (size_t b = 0; b < seen.size(); ++b) {
+        if (seen[b] == 0) continue;
+        if (bytes.primary[b] == 0) {
+            visit_.Release();
+            return false;
         }
-        if (simple == 0) return false;
+        used[bytes.primary[b]] = 1;
+        secondaries = std::max(secondaries, bytes.secondary[b]);
     }
     std::array<uint16_t, 256> symbol{};
     uint16_t next_symbol = 2;
@@ -308,22 +598,35 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     // A key's symbols from depth on into k, worked out from its text without the others: the
     // text's primary symbols, then, when a byte has marks, a 1 and the marks up to the last
     // such byte; kTail when more follow.
+    // A byte's primary symbol, looked up once a byte.
+    std::array<uint16_t, 256> primary_symbol{};
+    for (size_t b = 0; b < primary_symbol.size(); ++b) primary_symbol[b] = symbol[bytes.primary[b]];
     const auto set_key = [&](CompactKey& k, std::string_view key, size_t depth) {
         const auto* t = reinterpret_cast<const uint8_t*>(key.data());
         const size_t len = key.size();
-        // The last byte with marks is looked for only when the window reaches past the text.
+        if (depth + key_len < len) {
+            // The window lies inside the text's primary symbols, and more follow.
+            uint64_t head = 0;
+            for (size_t d = 0; d < head_len; ++d) head = head * base + primary_symbol[t[depth + d]];
+            uint64_t rest = 0;
+            for (size_t d = head_len; d < key_len; ++d)
+                rest = rest * base + primary_symbol[t[depth + d]];
+            k.head = head;
+            k.rest = static_cast<uint32_t>(rest);
+            k.index |= kTail;
+            return;
+        }
+        // The window reaches past the text: where its marks end counts.
         size_t marks = 0;
-        if (depth + key_len >= len) {
-            for (size_t i = len; i > 0; --i) {
-                if (bytes.secondary[t[i - 1]] != 0) {
-                    marks = i;
-                    break;
-                }
+        for (size_t i = len; i > 0; --i) {
+            if (bytes.secondary[t[i - 1]] != 0) {
+                marks = i;
+                break;
             }
         }
         const size_t size = len + (marks > 0 ? marks + 1 : 0);
         const auto at = [&](size_t p) -> uint64_t {
-            if (p < len) return symbol[bytes.primary[t[p]]];
+            if (p < len) return primary_symbol[t[p]];
             if (p >= size) return 0;
             if (p == len) return 1;
             return uint64_t{bytes.secondary[t[p - len - 1]]} + 2;
@@ -336,8 +639,9 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
         k.rest = static_cast<uint32_t>(rest);
         k.index = (k.index & ~kTail) | (size > depth + key_len ? kTail : 0);
     };
-    for (size_t t = 0; t < n; ++t) {
-        ask_ahead(t);
+    for (size_t k = 0; k < n; ++k) {
+        ask_ahead(k);
+        const size_t t = run_at(k);
         keys[t].index = static_cast<uint32_t>(t);
         set_key(keys[t], KeyText(text(index_at(t))), 0);
     }
@@ -346,6 +650,7 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
     // begins another coming first (every symbol is above the padding 0).
     struct Traits {
         size_t step;
+        const uint32_t* visit;  // the order the texts lie in (see RankKeys), or nullptr
         decltype(set_key)& set;
         decltype(index_at)& at;
         const KeySorter& sorter;
@@ -356,11 +661,15 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
             if (a.rest != b.rest) return a.rest < b.rest;
             return (a.index & kTail) < (b.index & kTail);
         }
+        static constexpr size_t OrderBytes() { return 13; }
+        static unsigned Byte(const CompactKey& k, size_t i) {
+            if (i < 8) return static_cast<unsigned>(k.head >> (56 - 8 * i)) & 0xFF;
+            if (i < 12) return (k.rest >> (24 - 8 * (i - 8))) & 0xFF;
+            return Tail(k) ? 1 : 0;
+        }
         static bool Tail(const CompactKey& k) { return (k.index & kTail) != 0; }
         static uint32_t Pos(const CompactKey& k) { return k.index & ~kTail; }
-        std::string_view Text(const CompactKey& k) const {
-            return sorter.KeyText(source(at(Pos(k))));
-        }
+        std::string_view TextAt(uint32_t pos) const { return sorter.KeyText(source(at(pos))); }
         void Refill(CompactKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
         // Whether two key texts have the same symbols.
         bool Same(std::string_view a, std::string_view b) const {
@@ -374,12 +683,13 @@ bool KeySorter::SortCompactRun(const TextSource& text, int32_t lo, int32_t hi, b
             }
             return true;
         }
-        void Hint(const CompactKey& k, bool near) const {
-            source.hint(source.hint_context, at(Pos(k)), near);
+        void HintAt(uint32_t pos, bool near) const {
+            source.hint(source.hint_context, at(pos), near);
         }
-    } traits{key_len, set_key, index_at, *this, text, bytes};
+    } traits{key_len, visit, set_key, index_at, *this, text, bytes};
     uint32_t* const ranks = ranks_.Get(n);
     RankKeys(keys, n, ranks, traits);
+    visit_.Release();
     if (n >= kReleaseKeys) compact_keys_.Release();
     if (fresh) {
         order_.resize(static_cast<size_t>(hi) + 1);
@@ -426,6 +736,7 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
     }
     struct Traits {
         size_t step;
+        const uint32_t* visit;  // nullptr: the run's order is its indexes'
         decltype(set_key)& set;
         decltype(index_at)& at;
         const KeySorter& sorter;
@@ -435,15 +746,20 @@ bool KeySorter::SortByteRun(const TextSource& text, int32_t lo, int32_t hi) {
                 if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
             return (a.index & kTail) < (b.index & kTail);
         }
+        static constexpr size_t OrderBytes() { return 13; }
+        static unsigned Byte(const ByteKey& k, size_t i) {
+            if (i < 12) return (k.words[i / 4] >> (24 - 8 * (i % 4))) & 0xFF;
+            return Tail(k) ? 1 : 0;
+        }
         static bool Tail(const ByteKey& k) { return (k.index & kTail) != 0; }
         static uint32_t Pos(const ByteKey& k) { return k.index & ~kTail; }
-        std::string_view Text(const ByteKey& k) const { return sorter.KeyText(source(at(Pos(k)))); }
+        std::string_view TextAt(uint32_t pos) const { return sorter.KeyText(source(at(pos))); }
         void Refill(ByteKey& k, std::string_view key, size_t depth) { set(k, key, depth); }
         static bool Same(std::string_view a, std::string_view b) { return a == b; }
-        void Hint(const ByteKey& k, bool near) const {
-            source.hint(source.hint_context, at(Pos(k)), near);
+        void HintAt(uint32_t pos, bool near) const {
+            source.hint(source.hint_context, at(pos), near);
         }
-    } traits{12, set_key, index_at, *this, text};
+    } traits{12, nullptr, set_key, index_at, *this, text};
     RankKeys(keys, n, ranks_.Get(n), traits);
     if (n >= kReleaseKeys) byte_keys_.Release();
     order_.resize(static_cast<size_t>(hi) + 1);
@@ -528,26 +844,32 @@ std::span<const int32_t> KeySorter::OrderOf(int32_t count, int32_t from, TextSou
 
     const auto n = static_cast<size_t>(count - from);
     NumKey* const num_keys = num_keys_.Get(n);
-    const auto value = [](const NumKey& k) {
-        return std::bit_cast<double>(uint64_t{k.high} << 32 | k.low);
-    };
+    // A value is kept as a word that compares as the value does (NumericValue gives no NaN;
+    // -0 and 0 are one value): negative values with every bit flipped, the others with the
+    // sign set.
+    const auto word = [](const NumKey& k) { return uint64_t{k.high} << 32 | k.low; };
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    constexpr uint64_t kZero = kSign;  // the word of 0
     for (size_t t = 0; t < n; ++t) {
         const auto index = static_cast<int32_t>(from + static_cast<int32_t>(t));
-        const auto bits = std::bit_cast<uint64_t>(NumericValue(KeyText(text(index))));
-        num_keys[t] = {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), index};
+        const double v = NumericValue(KeyText(text(index)));
+        VELMORA_GRID_ASSERT(v == v, "a numeric key is no NaN");
+        const uint64_t bits = std::bit_cast<uint64_t>(v == 0.0 ? 0.0 : v);
+        const uint64_t w = (bits & kSign) != 0 ? ~bits : bits | kSign;
+        num_keys[t] = {static_cast<uint32_t>(w), static_cast<uint32_t>(w >> 32), index};
     }
-    QuickSort(num_keys, 0, last - from, [&value](const NumKey& a, const NumKey& b) {
-        const double x = value(a);
-        const double y = value(b);
+    QuickSort(num_keys, 0, last - from, [&word](const NumKey& a, const NumKey& b) {
+        const uint64_t x = word(a);
+        const uint64_t y = word(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     });
     for (size_t t = 0; t < n; ++t) order_[static_cast<size_t>(from) + t] = num_keys[t].index;
 
     // The zero run: keys whose value is 0, texts that are no number among them, in text order.
     size_t i = 0;
-    while (i < n && value(num_keys[i]) != 0.0) ++i;
+    while (i < n && word(num_keys[i]) != kZero) ++i;
     size_t j = i;
-    while (j + 1 < n && value(num_keys[j + 1]) == 0.0) ++j;
+    while (j + 1 < n && word(num_keys[j + 1]) == kZero) ++j;
     if (n >= kReleaseKeys) num_keys_.Release();
     if (i == n) return order_;
     if (j > i)

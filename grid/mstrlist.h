@@ -147,6 +147,14 @@ private:
 // sort key, or, in a run of 64 texts or more whose bytes each carry one primary weight, a
 // 16-byte key made from the collator's weights of single bytes (internal::SortBytes), in the
 // same order and without a call into ICU a text.
+//
+// Why a large sort works as it does: it must stay within a quarter of the grid's own memory
+// beside it, so its keys carry a text's first bytes (or symbols) only and no copy of the
+// rest. It ranks the keys (equal texts, equal ranks; see RankKeys in mstrlist.cpp), then
+// runs the list's quicksort on the ranks, which gives equal texts the very order it gives
+// them on the texts. The ranking is where the time goes: keys are ordered by a radix sort in
+// place, and the keys that tie take their texts' next pieces level by level, in one pass
+// over the texts in the order they lie in memory, not group by group from anywhere.
 class KeySorter {
 public:
     // keyPos and keyLen below 1 count as 1, as the list's setters store them.
@@ -213,7 +221,8 @@ private:
     };
     // A large sort holds its keys (12 bytes a numeric one, in 4-byte words so that no padding
     // rounds it up to 16; 16 the others) and either the order or the keys' ranks beside them,
-    // never a copy of its texts' tails: 16 to 20 bytes a text.
+    // never a copy of its texts' tails: 16 to 20 bytes a text, and a few bits a text for the
+    // ranking's groups.
     //
     // A byte-wise key: 12 key bytes from some depth on, big-endian and zero-padded, its run
     // position and kTail in index when more bytes follow (see RankKeys).
@@ -221,7 +230,7 @@ private:
         uint32_t words[3];
         uint32_t index;
     };
-    // A numeric key: the double's bits in two halves.
+    // A numeric key: a word that compares as the value does, in two halves (see OrderOf).
     struct NumKey {
         uint32_t low;
         uint32_t high;
@@ -268,6 +277,9 @@ private:
     // once the keys are ranked (so that it is not held beside them). False, with order_
     // untouched, when a text holds a zero byte.
     bool SortByteRun(const TextSource& text, int32_t lo, int32_t hi);
+    // The run positions 0..n-1 of order_'s lo..lo+n-1, in the order of the indexes there (in
+    // visit_, valid until it is released).
+    const uint32_t* VisitInIndexOrder(int32_t lo, size_t n);
     // Positions lo..lo+n-1 of order_ := the texts index_at(0..n-1) in the order the list's
     // quicksort gives them by their ranks in ranks_.
     template <class IndexAt>
@@ -299,6 +311,7 @@ private:
     Buffer<TextKey> text_keys_;
     Buffer<ByteKey> byte_keys_;
     Buffer<uint32_t> ranks_;
+    Buffer<uint32_t> visit_;
     Buffer<RankKey> rank_keys_;
     Buffer<NumKey> num_keys_;
     Buffer<CollKey> coll_keys_;

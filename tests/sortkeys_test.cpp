@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -273,6 +274,69 @@ TEST(SortKeys, UsersTableTextsSortAsTheListsQuicksort) {
                 << "type " << type << ", round " << round;
         }
     }
+    SetCollationLocale("");
+}
+
+// Numeric keys at the edges of a double: both zeros (one value, in the zero run with the texts
+// that are no number), infinities, the least subnormals and numbers that round to the same
+// value, in a run long enough for the large sort's keys.
+TEST(SortKeys, NumericEdgesSortAsTheListsQuicksort) {
+    SetCollationLocale("ru_RU");
+    const std::vector<std::string> values = {"0",
+                                             "-0",
+                                             "0.0",
+                                             "-0e5",
+                                             "1e400",
+                                             "-1e400",
+                                             "1e-400",
+                                             "-1e-400",
+                                             "5e-324",
+                                             "-5e-324",
+                                             "1.7976931348623157e308",
+                                             "-1.7976931348623157e308",
+                                             "1",
+                                             "1.0",
+                                             "0.1e1",
+                                             "-1",
+                                             "x",
+                                             "",
+                                             "\xE0\xE1\xE2",
+                                             "2e",
+                                             "-6E+23",
+                                             "6E+23",
+                                             "0.30000000000000004",
+                                             "0.3"};
+    std::mt19937 rng(20270102);
+    for (const size_t n : {size_t{100}, size_t{3000}}) {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < n; ++i)
+            texts.push_back(
+                values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(rng)]);
+        KeySorter sorter(soNumeric, 1, kMaxKeyLen);
+        const std::span<const int32_t> got =
+            sorter.Order(std::vector<std::string_view>(texts.begin(), texts.end()), 0);
+        ASSERT_EQ(std::vector<int32_t>(got.begin(), got.end()),
+                  OracleOrder(texts, 0, 1, kMaxKeyLen, true))
+            << n << " texts";
+    }
+    SetCollationLocale("");
+}
+
+// soNumeric's zero run, when it is large and at most half the sort, reads its texts in the
+// order of their indexes rather than its own: the order stays the list's quicksort's.
+TEST(SortKeys, LargeZeroRunSortsAsTheListsQuicksort) {
+    SetCollationLocale("ru_RU");
+    std::mt19937 rng(20270103);
+    auto texts = TableTexts(rng, 100000);
+    for (auto& t : texts) t = t.substr(0, 12);  // short keys keep the oracle quick
+    for (size_t i = 0; i < 110000; ++i)
+        texts.push_back(std::to_string(std::uniform_int_distribution<int>(1, 5000)(rng)));
+    std::shuffle(texts.begin(), texts.end(), rng);
+    KeySorter sorter(soNumeric, 1, kMaxKeyLen);
+    const std::span<const int32_t> got =
+        sorter.Order(std::vector<std::string_view>(texts.begin(), texts.end()), 3);
+    ASSERT_EQ(std::vector<int32_t>(got.begin(), got.end()),
+              OracleOrder(texts, 3, 1, kMaxKeyLen, true));
     SetCollationLocale("");
 }
 
