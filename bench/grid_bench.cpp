@@ -12,8 +12,9 @@
 //
 // SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
 // grid's. The Real benchmarks run on GenerateRealTable's rows, which look like users' tables:
-// RealLoad beside RealFloorLoad, RealSave beside RealRawSave, and RealSortPeak under each key
-// type (on the operator table too). Destroy times the destruction of a loaded grid (judged against
+// RealLoad beside RealFloorLoad, RealSave (and RealSaveNew, the same save to a name that is
+// free, as the floor's is) beside RealRawSave, and RealSortPeak under each key type (on the
+// operator table too). Destroy times the destruction of a loaded grid (judged against
 // Load), WideSparseLoad loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak
 // heap per byte of file).
 //
@@ -573,6 +574,22 @@ void BM_RealSave(benchmark::State& state) {
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
 }
 
+// The same save to a name that is free, as the durable floor's is: what the save costs beside
+// the floor once the replaced file's release (its pages and blocks) is left out.
+void BM_RealSaveNew(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
+    auto g = std::make_unique<TmStrGrid>();
+    g->LoadFromFile(d.file, "|");
+    const fs::path out = BenchDir() / "out-real-grid-new.fdf";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::unlink(out.c_str());
+        state.ResumeTiming();
+        if (!g->SaveToFile(out, "|")) state.SkipWithError("SaveToFile failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
+}
+
 // The durable floor writes a new file each time, as a save does (its temporary), rather than
 // truncating the last one, whose blocks the file system would first have to give back.
 void BM_RealRawSave(benchmark::State& state) {
@@ -805,6 +822,7 @@ BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealLoad)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealFloorLoad)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSave)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealSaveNew)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealRawSave)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSortPeak)
     ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {100000, 1000000}, {0, 2}})
@@ -836,7 +854,8 @@ void RegisterHuge() {
         ->Unit(benchmark::kMillisecond);
     for (const auto& [name, fn] :
          {std::pair{"BM_RealLoad", &BM_RealLoad}, std::pair{"BM_RealFloorLoad", &BM_RealFloorLoad},
-          std::pair{"BM_RealSave", &BM_RealSave}, std::pair{"BM_RealRawSave", &BM_RealRawSave}})
+          std::pair{"BM_RealSave", &BM_RealSave}, std::pair{"BM_RealSaveNew", &BM_RealSaveNew},
+          std::pair{"BM_RealRawSave", &BM_RealRawSave}})
         benchmark::RegisterBenchmark(name, fn)->Arg(kHuge)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RealSortPeak", BM_RealSortPeak)
         ->ArgsProduct({{soString, soStringCaseSensitive, soNumeric}, {kHuge}, {0}})

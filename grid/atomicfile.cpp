@@ -400,7 +400,7 @@ int AtomicFileWriter::WriteRaw(const char* data, size_t size) {
         size -= static_cast<size_t>(n);
         written_ += static_cast<uint64_t>(n);
     }
-    if (written_ - writing_ >= kStreamChunk) Stream();
+    if (written_ - writing_ >= kWritebackChunk) Stream();
     return 0;
 }
 
@@ -451,27 +451,24 @@ void AtomicFileWriter::RunWriter() {
     }
 }
 
-// A large file goes to the disk while it is written instead of all at the commit: the last
-// chunk is sent on its way, the one before it waited for and dropped from the page cache. So
-// the commit's sync has little left to wait for, and the file's pages are taken again from
-// those just dropped rather than from memory the kernel must first find and clear (writing a
-// 450 MB table into fresh pages cost more than producing it). Best effort: the commit's sync
-// reports any failure.
+// The file goes to the disk while it is written instead of all at the commit. Each written
+// buffer's writeback is started at once, so the disk works while the next buffer is formatted
+// and the commit's sync waits only for the tail. Past 32 MB the oldest 16 MB are waited for and
+// dropped from the page cache, so that a large file's pages are taken again from those just
+// dropped rather than from memory the kernel must first find and clear (writing a 450 MB table
+// into fresh pages cost more than producing it). Best effort: the commit's sync reports any
+// failure.
 void AtomicFileWriter::Stream() {
-    const auto range = [](uint64_t from, uint64_t to) {
-        return std::pair{static_cast<off_t>(from), static_cast<off_t>(to - from)};
-    };
-    if (writing_ > dropped_) {
-        const auto [at, len] = range(dropped_, writing_);
-        if (::sync_file_range(fd_, at, len,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0)
-            (void)::posix_fadvise(fd_, at, len, POSIX_FADV_DONTNEED);
-        dropped_ = writing_;
-    }
-    const auto [at, len] = range(writing_, written_);
-    (void)::sync_file_range(fd_, at, len, SYNC_FILE_RANGE_WRITE);
+    (void)::sync_file_range(fd_, static_cast<off_t>(writing_),
+                            static_cast<off_t>(written_ - writing_), SYNC_FILE_RANGE_WRITE);
     writing_ = written_;
+    if (writing_ - dropped_ < 2 * kDropChunk) return;
+    const auto at = static_cast<off_t>(dropped_);
+    if (::sync_file_range(
+            fd_, at, static_cast<off_t>(kDropChunk),
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+        (void)::posix_fadvise(fd_, at, static_cast<off_t>(kDropChunk), POSIX_FADV_DONTNEED);
+    dropped_ += kDropChunk;
 }
 
 void AtomicFileWriter::FlushBuffer(bool background) {

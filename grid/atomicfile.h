@@ -107,9 +107,9 @@ public:
         if (used_ == capacity_) FlushBuffer();
         if (used_ < capacity_) buffer_[used_++] = byte;
     }
-    // Room for n bytes in the buffer, for a caller that writes them in place and then calls
-    // Advance with how many it wrote (at most n); nullptr after a failure or when n is more
-    // than the buffer holds (Append then).
+    // Room for at least n bytes in the buffer, for a caller that writes them in place (up to
+    // Free() bytes) and then calls Advance with how many it wrote; nullptr after a failure or
+    // when n is more than the buffer holds (Append then).
     char* Reserve(size_t n) {
         if (n > capacity_ - used_) {
             if (n > capacity_) return nullptr;
@@ -119,6 +119,9 @@ public:
         return buffer_.get() + used_;
     }
     void Advance(size_t n) { used_ += n; }
+    // The room left in the buffer: what Reserve's pointer may be written up to.
+    size_t Free() const { return capacity_ - used_; }
+    size_t BufferSize() const { return buffer_size_; }
 
     // Writes what is buffered, fsyncs and closes the temporary and renames it over the target,
     // then syncs the folder. Returns true when the target now holds every appended byte; on
@@ -139,8 +142,10 @@ public:
     const std::filesystem::path& TempPath() const { return temp_; }
 
 private:
-    // Bytes between the calls of Stream.
-    static constexpr uint64_t kStreamChunk = uint64_t{16} << 20;
+    // Written bytes whose writeback Stream starts at once (a buffer is written in one piece),
+    // and the part of the file it drops from the page cache at a time.
+    static constexpr uint64_t kWritebackChunk = uint64_t{64} << 10;
+    static constexpr uint64_t kDropChunk = uint64_t{16} << 20;
 
     void AppendLarge(std::string_view bytes);
     // Writes what is buffered. background: a full buffer of a large file goes to the writer

@@ -34,6 +34,7 @@
 
 #include "grid/atomicfile.h"
 #include "grid/internal/cellstore.h"
+#include "grid/internal/check.h"
 #include "grid/mStrGrid.h"
 
 namespace velmora {
@@ -317,40 +318,104 @@ void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count
     for (; count > 0; --count) out.Append(sep);
 }
 
-// Appends a row that stores no cell past the dense part as its line (its cols cells split by
-// sep, then CR LF), its texts copied 16 bytes at a time (a cell's text has that many readable
-// bytes); false, with nothing appended, when the row has far cells or its line is too long
-// for the buffer.
-bool AppendDenseRow(AtomicFileWriter& out, internal::CellStore::RowView row, int32_t cols,
-                    char sep) {
-    size_t n = 0;
-    const internal::Cell* cells = row.OnlyDense(n);
-    if (cells == nullptr && n == 0 && !row.Empty()) return false;
-    n = std::min(n, static_cast<size_t>(cols));
-    // Each text takes at least 16 bytes of room, each cell a separator, the line its end.
-    size_t room = static_cast<size_t>(cols) + 2;
-    for (size_t c = 0; c < n; ++c) room += std::max<size_t>(cells[c].view().size(), 16);
-    char* const start = out.Reserve(room);
-    if (start == nullptr) return false;
-    char* at = start;
-    for (size_t c = 0; c < n; ++c) {
-        const std::string_view text = cells[c].view();
-        if (text.size() <= 16) {
-            if (!text.empty()) std::memcpy(at, text.data(), 16);
-        } else {
-            std::memcpy(at, text.data(), text.size());
-        }
-        at += text.size();
-        *at++ = sep;
+// Writes rows with a one-byte separator straight into the writer's buffer. A cell's text has 16
+// readable bytes from its start (cell.h), so a text of up to 32 bytes, most of a table's, is
+// copied as two 16-byte pieces that overlap as far as it is short, with no branch on its length
+// or kind, and a line is built without a call a cell. Before each cell Fits checks the room for
+// its text and kRoom bytes more, which every write of the cell stays inside; the bytes of one
+// line may straddle two buffers.
+class LineWriter {
+public:
+    LineWriter(AtomicFileWriter& out, char sep) : out_(out), sep_(sep) {
+        VELMORA_GRID_ASSERT(out.BufferSize() >= kMaxBuffered + kRoom,
+                            "the writer's buffer holds any text the line writer buffers");
     }
-    // The empty cells after the last stored one; the separator after the last cell goes.
-    std::memset(at, sep, static_cast<size_t>(cols) - n);
-    at += static_cast<ptrdiff_t>(cols) - static_cast<ptrdiff_t>(n) - 1;
-    at[0] = '\r';
-    at[1] = '\n';
-    out.Advance(static_cast<size_t>(at + 2 - start));
-    return true;
-}
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+    ~LineWriter() { Done(); }
+
+    // Appends the row's line when it stores no cell past its dense part: cols cells split by the
+    // separator, then CR LF. False, with nothing appended, for a row with far cells. Stops short
+    // once the writer has failed (its commit then fails).
+    bool Row(internal::CellStore::RowView row, int32_t cols) {
+        size_t n = 0;
+        const internal::Cell* cells = row.OnlyDense(n);
+        if (cells == nullptr && n == 0 && !row.Empty()) return false;
+        n = std::min(n, static_cast<size_t>(cols));
+        // The buffer was last read by the writer thread, on another core: ask for its lines
+        // ahead of the stores (about 2 ms of 17 at 10^6 rows).
+        if (at_ != nullptr) __builtin_prefetch(at_ + 1536, 1);
+        for (size_t c = 0; c < n; ++c) {
+            const std::string_view text = cells[c].view();
+            if (!Fits(text.size())) [[unlikely]] {
+                if (text.size() > kMaxBuffered) {
+                    Done();
+                    if (c > 0) out_.Append(sep_);
+                    out_.Append(text);
+                    continue;
+                }
+                if (!Refill(text.size())) return true;
+            }
+            if (c > 0) *at_++ = sep_;
+            Copy(text);
+        }
+        // The empty cells after the last stored one: a separator before each but column 0.
+        for (size_t c = std::max<size_t>(n, 1); c < static_cast<size_t>(cols); ++c) {
+            if (!Fits(0) && !Refill(0)) return true;
+            *at_++ = sep_;
+        }
+        if (!Fits(0) && !Refill(0)) return true;
+        at_[0] = '\r';
+        at_[1] = '\n';
+        at_ += 2;
+        return true;
+    }
+
+    // Hands what is formatted to the writer, before anything is appended to it another way.
+    void Done() {
+        if (start_ != nullptr) out_.Advance(static_cast<size_t>(at_ - start_));
+        start_ = at_ = end_ = nullptr;
+    }
+
+private:
+    // Room past a text for the separator before it, the widest copy's overrun (two 16-byte
+    // pieces) and a line end.
+    static constexpr size_t kRoom = 1 + 32;
+    // Longer texts (only a cell's own string can be) are appended past the buffer.
+    static constexpr size_t kMaxBuffered = 4096;
+
+    bool Fits(size_t len) const { return static_cast<size_t>(end_ - at_) >= len + kRoom; }
+
+    // Fresh room for a text of len bytes; false once the writer has failed.
+    bool Refill(size_t len) {
+        Done();
+        char* const start = out_.Reserve(len + kRoom);
+        if (start == nullptr) return false;
+        start_ = at_ = start;
+        end_ = start + out_.Free();
+        return true;
+    }
+
+    void Copy(std::string_view text) {
+        const char* from = text.data();
+        const size_t len = text.size();
+        if (len <= 32) [[likely]] {
+            const size_t tail = std::max<size_t>(len, 16) - 16;
+            std::memcpy(at_, from, 16);
+            std::memcpy(at_ + tail, from + tail, 16);
+        } else {
+            for (size_t i = 0; i + 16 < len; i += 16) std::memcpy(at_ + i, from + i, 16);
+            std::memcpy(at_ + len - 16, from + len - 16, 16);
+        }
+        at_ += len;
+    }
+
+    AtomicFileWriter& out_;
+    const char sep_;
+    char* start_ = nullptr;  // where the room taken last began
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
 
 // Writes the pieces of line into the stored row exactly as ModifyRow(row, line, sep) does and
 // returns their number. pieces is the caller's buffer, kept from line to line so that a table
@@ -380,9 +445,10 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
         const bool one_byte = Separator.size() == 1;
+        LineWriter lines(out, one_byte ? Separator[0] : '\0');
         for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
-            if (one_byte && cols > 0 && AppendDenseRow(out, store.Row(r), cols, Separator[0]))
-                continue;
+            if (one_byte && cols > 0 && lines.Row(store.Row(r), cols)) continue;
+            lines.Done();
             // Columns before c are written; the separator after the last of them is not.
             int32_t c = 0;
             store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {
@@ -394,6 +460,7 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
             AppendSeparators(out, Separator, int64_t{cols} - c - (c == 0 ? 1 : 0));
             out.Append("\r\n");
         }
+        lines.Done();
         if (!out.Commit()) return fail(out.Error());
         if (Error != nullptr) Error->clear();
         return true;

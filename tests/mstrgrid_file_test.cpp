@@ -135,6 +135,53 @@ TEST_F(GridFileTest, SaveWritesCellsFarFromTheDenseStore) {
     EXPECT_EQ(SaveBytes(g), bytes);
 }
 
+TEST_F(GridFileTest, SaveWritesTextsOfEveryLengthAndKindAcrossBufferEdges) {
+    // Texts of 0 to 40 bytes and, now and then, around the 4 KB a cell's shared text may have
+    // and longer, kept inline, shared (loaded) or as a string of their own (set), in rows of 1
+    // to 4 stored cells of 4 columns, over a few of the writer's 1 MB buffers: the bytes are the
+    // texts joined by the separator, each line ended by CR LF.
+    std::vector<std::string> texts;
+    for (size_t n = 0; n <= 40; ++n) texts.emplace_back(n, static_cast<char>('a' + n % 26));
+    const std::vector<std::string> longs = {std::string(4095, 'L'), std::string(4096, 'M'),
+                                            std::string(4097, 'N'), std::string(9000, 'O')};
+    constexpr int kRows = 100000;
+    std::string want;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < kRows; ++r) {
+        std::vector<std::string> row;
+        const int stored = 1 + r % 4;
+        for (int c = 0; c < stored; ++c)
+            row.push_back(r % 101 == c ? longs[r / 101 % 4]
+                                       : texts[(r * 7 + c * 13) % texts.size()]);
+        std::string line;
+        for (int c = 0; c < 4; ++c) {
+            if (c > 0) line += '|';
+            if (c < stored) line += row[c];
+        }
+        want += line + "\r\n";
+        rows.push_back(std::move(row));
+    }
+    // The first byte where the saved file differs, with a little of both around it.
+    const auto first_difference = [&want](const std::string& got) {
+        size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        if (at == got.size() && at == want.size()) return std::string("none");
+        return std::to_string(at) + ": \"" + got.substr(at, 20) + "\" for \"" +
+               want.substr(at, 20) + "\"";
+    };
+    TmStrGrid loaded;
+    LoadBytes(loaded, want);
+    ASSERT_EQ(loaded.RowCount(), kRows);
+    EXPECT_EQ(first_difference(SaveBytes(loaded)), "none") << "loaded: inline and shared texts";
+    TmStrGrid set;
+    set.SetColCount(4);
+    set.SetRowCount(kRows);
+    for (int r = 0; r < kRows; ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            set.SetCells(static_cast<int32_t>(c), r, rows[r][c]);
+    EXPECT_EQ(first_difference(SaveBytes(set)), "none") << "set: texts of their own";
+}
+
 // --- Reading ----------------------------------------------------------------------------------
 
 struct LoadCase {

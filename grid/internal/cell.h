@@ -160,10 +160,10 @@ public:
     const void* Shared() const {
         return b_[15] == kShared ? reinterpret_cast<const void*>(Word0()) : nullptr;
     }
-    // The text. For a non-empty cell, the 16 bytes from view().data() can always be read, the
-    // text's own and then bytes that are no part of it: an inline text lies in the 16-byte
-    // cell, a shared or own text is longer than 15 bytes or (own, promoted from inline) kept in
-    // the string's own 16-byte buffer.
+    // The text. The 16 bytes from view().data() can always be read, the text's own and then
+    // bytes that are no part of it: an inline text (an empty one too) lies in the 16-byte cell,
+    // a shared or own text is longer than 15 bytes or (own, promoted from inline or shortened
+    // through Cells()) kept in a string, whose buffer holds at least 16 bytes.
     std::string_view view() const {
         const uint8_t tag = b_[15];
         if (tag == kOwn) [[unlikely]]
