@@ -40,7 +40,7 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kReadChunk = size_t{1} << 20;
+constexpr size_t kReadChunk = size_t{512} << 10;
 constexpr char kEndOfFile = '\x1A';
 
 // The pieces of a line split at a separator, left to right, as ModifyRow splits it: pieces past
@@ -435,7 +435,7 @@ private:
     // Once the first MB is read, the file's size tells about how many rows follow.
     static constexpr size_t kSampleBytes = size_t{1} << 20;
     // The bytes scanned in one pass: their offsets stay in the first levels of the cache.
-    static constexpr size_t kWindow = size_t{64} << 10;
+    static constexpr size_t kWindow = size_t{32} << 10;
 
     // The rules of a line whose text, its CRs dropped, is text_size bytes (of raw_size without
     // the LF): an empty one is skipped, one that begins with 0x1A ends the file, and so does the
