@@ -21,9 +21,10 @@
 //
 // VELMORA_BENCH_HUGE=1 adds the large tables, which a normal run leaves out (minutes, and a few
 // GB of memory): FreshLoad, FreshFloorLoad, FreshSave and FreshPlainSave of 10^6 and 10^7 rows
-// (450 MB) and the Real benchmarks of 10^7 rows, each Fresh run in a process of its own started
-// from this program and timed there (what the heap and the kernel hold already decides much of a
-// large load's time), and Destroy of 10^7 rows. thp:0 runs the process with transparent huge pages
+// (450 MB), FreshRealLoad and FreshRealFloorLoad of the real table, and the Real benchmarks of
+// 10^7 rows, each Fresh run in a process of its own started from this program and timed there
+// (what the heap and the kernel hold already decides much of a large load's time), and Destroy
+// of 10^7 rows. thp:0 runs the process with transparent huge pages
 // disabled (PR_SET_THP_DISABLE), thp:1 as the system sets them. VELMORA_BENCH_FRAGMENT_MB=n first
 // has a helper process take n MB in huge pages and give back 15 of every 16 small pages of each,
 // holding the rest until the run ends: free memory then lies in small pieces, as on a machine that
@@ -634,10 +635,14 @@ void BM_RealSortPeak(benchmark::State& state) {
 
 extern "C" char** environ;
 
-// The generated table of rows, written once; its text is not kept in this process.
-fs::path FileFor(int32_t rows) {
-    const fs::path file = BenchDir() / ("table-" + std::to_string(rows) + ".fdf");
-    if (ReadFileSize(file) <= 0) WriteFile(file, GenerateTable(rows));
+// The generated table of rows (the operator table, or GenerateRealTable's as DataFor writes it),
+// written once; its text is not kept in this process.
+fs::path FileFor(int32_t rows, Table table = Table::kOperator) {
+    const bool real = table == Table::kReal;
+    const fs::path file =
+        BenchDir() / ((real ? "real-" : "table-") + std::to_string(rows) + ".fdf");
+    if (ReadFileSize(file) <= 0)
+        WriteFile(file, real ? GenerateRealTable(rows) : GenerateTable(rows));
     return file;
 }
 
@@ -733,8 +738,8 @@ double InChild(const char* job, const fs::path& file, bool thp) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-void FreshRuns(benchmark::State& state, const char* job) {
-    const fs::path file = FileFor(static_cast<int32_t>(state.range(0)));
+void FreshRuns(benchmark::State& state, const char* job, Table table = Table::kOperator) {
+    const fs::path file = FileFor(static_cast<int32_t>(state.range(0)), table);
     const bool thp = state.range(1) != 0;
     for (auto _ : state) {
         const double seconds = InChild(job, file, thp);
@@ -751,6 +756,8 @@ void BM_FreshLoad(benchmark::State& state) { FreshRuns(state, "load"); }
 void BM_FreshFloorLoad(benchmark::State& state) { FreshRuns(state, "floor"); }
 void BM_FreshSave(benchmark::State& state) { FreshRuns(state, "save"); }
 void BM_FreshPlainSave(benchmark::State& state) { FreshRuns(state, "plainsave"); }
+void BM_FreshRealLoad(benchmark::State& state) { FreshRuns(state, "load", Table::kReal); }
+void BM_FreshRealFloorLoad(benchmark::State& state) { FreshRuns(state, "floor", Table::kReal); }
 
 // The helper of VELMORA_BENCH_FRAGMENT_MB (grid_bench --velmora-fragment=MB): takes MB in huge
 // pages where it can, gives back all but one small page in 16, says "ready" and holds the rest
@@ -824,7 +831,13 @@ void RegisterHuge() {
             ->ArgNames({"rows", "thp"})
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FreshRealLoad", BM_FreshRealLoad)
+        ->ArgsProduct({{1000000, kHuge}, {0, 1}})
+        ->ArgNames({"rows", "thp"})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const auto& [name, fn] : {std::pair{"BM_FreshFloorLoad", &BM_FreshFloorLoad},
+                                   std::pair{"BM_FreshRealFloorLoad", &BM_FreshRealFloorLoad},
                                    std::pair{"BM_FreshPlainSave", &BM_FreshPlainSave}})
         benchmark::RegisterBenchmark(name, fn)
             ->ArgsProduct({{1000000, kHuge}, {1}})
