@@ -12,10 +12,10 @@
 //
 // SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
 // grid's. The Real benchmarks run on GenerateRealTable's rows, which look like users' tables:
-// RealLoad beside RealFloorLoad, RealSave beside RealRawSave, and RealSortPeak under each key
-// type (on the operator table too). Destroy times the destruction of a loaded grid (judged against
-// Load), WideSparseLoad loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak
-// heap per byte of file).
+// RealLoad beside RealFloorLoad and RealPagesFloor (the kernel's share alone), RealSave beside
+// RealRawSave, and RealSortPeak under each key type (on the operator table too). Destroy times
+// the destruction of a loaded grid (judged against Load), WideSparseLoad loads 10^4 rows of
+// 1,000 cells that are mostly empty (peak_per_file_B: peak heap per byte of file).
 //
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
 //
@@ -561,6 +561,41 @@ void BM_RealFloorLoad(benchmark::State& state) {
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
 }
 
+// What the kernel alone takes to give a process the memory a loaded grid of the real table holds
+// (its heap, counted as BM_RealSortPeak counts it), each byte written once: pages made in 2 MB
+// steps, as the cell blocks get theirs, then written 16 bytes at a time. A load of that grid can
+// take no less than this beside reading and splitting the file.
+void BM_RealPagesFloor(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
+    malloc_trim(0);
+    g_heap_now.store(0);
+    g_counting.store(true);
+    auto g = std::make_unique<TmStrGrid>();
+    g->LoadFromFile(d.file, "|");
+    g_counting.store(false);
+    const auto bytes = static_cast<size_t>(g_heap_now.load());
+    g.reset();
+    malloc_trim(0);
+    constexpr size_t kStep = size_t{2} << 20;
+    for (auto _ : state) {
+        auto* p = static_cast<char*>(
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (p == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        for (size_t at = 0; at < bytes; at += kStep)
+            (void)::madvise(p + at, std::min(kStep, bytes - at), MADV_POPULATE_WRITE);
+        for (size_t at = 0; at + 16 <= bytes; at += 16) std::memset(p + at, 1, 16);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        ::munmap(p, bytes);
+        state.ResumeTiming();
+    }
+    state.counters["grid_MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
+}
+
 void BM_RealSave(benchmark::State& state) {
     const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
     auto g = std::make_unique<TmStrGrid>();
@@ -811,6 +846,7 @@ BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #define VELMORA_REAL_SIZES Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RealLoad)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealFloorLoad)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealPagesFloor)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSave)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealRawSave)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSortPeak)
@@ -849,6 +885,7 @@ void RegisterHuge() {
         ->Unit(benchmark::kMillisecond);
     for (const auto& [name, fn] :
          {std::pair{"BM_RealLoad", &BM_RealLoad}, std::pair{"BM_RealFloorLoad", &BM_RealFloorLoad},
+          std::pair{"BM_RealPagesFloor", &BM_RealPagesFloor},
           std::pair{"BM_RealSave", &BM_RealSave}, std::pair{"BM_RealRawSave", &BM_RealRawSave}})
         benchmark::RegisterBenchmark(name, fn)->Arg(kHuge)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RealSortPeak", BM_RealSortPeak)
