@@ -329,13 +329,14 @@ public:
     // reader has them), which lets a row that held nothing take its short texts in one load.
     void FillRow(int32_t row, std::span<const std::string_view> pieces, bool padded = false);
 
-    // What FillFreshRow may read past the end of every piece.
+    // What FillFreshRow may read past the end of every piece, and the most pieces it takes.
     static constexpr size_t kFreshPadding = 64;
+    static constexpr size_t kFreshMaxPieces = 64;
     // FillRow(row, pieces) for a row that a load in order appends or that is dense and holds
     // nothing, in one block run and without a branch a cell: for the rows of a table, which keep
-    // their texts in the array and none over kMaxSharedText bytes. False, with nothing stored,
-    // for any other row (or no block to be had): FillRow then takes it. The kFreshPadding bytes
-    // from every piece's data() can be read.
+    // their texts in the array and none over kMaxSharedText bytes, up to kFreshMaxPieces
+    // pieces. False, with nothing stored, for any other row (or no block to be had): FillRow
+    // then takes it. The kFreshPadding bytes from every piece's data() can be read.
     bool FillFreshRow(int32_t row, const std::string_view* pieces, size_t n);
 
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
@@ -456,7 +457,9 @@ inline const Cell* CellStore::RowView::At(int64_t col) const {
 
 inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces, size_t n) {
     RowCells* target = nullptr;
-    if (row < 0) return false;
+    // A wider row may well be sparse, which only a look at every piece would tell: FillRow's
+    // own look is then the only one.
+    if (row < 0 || n > kFreshMaxPieces) return false;
     if (Idx(row) < rows_.size()) {
         target = &rows_[Idx(row)];
         if (!target->Empty()) return false;
