@@ -40,7 +40,7 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kReadChunk = size_t{512} << 10;
+constexpr size_t kReadChunk = size_t{256} << 10;
 constexpr char kEndOfFile = '\x1A';
 
 // The pieces of a line split at a separator, left to right, as ModifyRow splits it: pieces past
