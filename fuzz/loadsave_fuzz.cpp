@@ -25,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSeparators[] = {"|", ";", "||", "", "\t", "ab", "aa", "|;|", "\r\n"};
+// A CR or an LF alone never splits a line (the reader takes them first), yet each must read
+// and save back the same.
+constexpr std::string_view kSeparators[] = {"|",  ";",   "||",   "",   "\t", "ab",
+                                            "aa", "|;|", "\r\n", "\r", "\n"};
 
 // A folder of this process's own, removed when the fuzzer exits.
 class ScratchFolder {

@@ -272,11 +272,8 @@ bool StoredCellsByCols(const CellStore& store, const Walk& w, const Match& match
         }
         if (last_col_known && col > last_col) return false;
         const int64_t row =
-            store.FindRow(static_cast<int32_t>(from_row), int64_t{w.end_row} + 1,
-                          [&](int32_t, const CellStore::RowView& cells) {
-                              const internal::Cell* cell = cells.At(col);
-                              return cell != nullptr && !cell->empty() && Test(match, *cell);
-                          });
+            store.FindInColumn(col, static_cast<int32_t>(from_row), int64_t{w.end_row} + 1,
+                               [&](const internal::Cell& cell) { return Test(match, cell); });
         if (row >= 0) return w.Hit(col, row);
     }
     return false;

@@ -220,6 +220,51 @@ TEST_F(SearchTest, RowAndColumnSearchesReachBeyondTheSize) {
     EXPECT_EQ(ColHits(g, "far", 1), std::vector<Cell>{});
 }
 
+// A long column walk asks for the rows ahead of the one it tests; what it finds must be the
+// same whatever way each cell keeps its text and wherever the walk is resumed.
+TEST_F(SearchTest, ALongColumnSearchFindsEveryHitWhateverKeepsTheText) {
+    constexpr int32_t kRows = 400;
+    constexpr int32_t kFarCol = 5000;
+    TmStrGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(kRows);
+    g.SetKeyType(soStringCaseSensitive);
+    g.SetSearchSubstring(true);
+    g.SetUseFixed(hfYes);
+    std::vector<Cell> want;
+    std::vector<Cell> want_far;
+    for (int32_t r = 0; r < kRows; ++r) {
+        const std::string n = std::to_string(r);
+        switch (r % 6) {
+            case 0:  // a row with no cell in the column
+                g.SetCells(0, r, "key");
+                break;
+            case 1:  // a short text kept in the cell
+                g.SetCells(2, r, "k" + n);
+                if (n.find('7') != std::string::npos) want.emplace_back(2, r);
+                break;
+            case 2:  // a longer text a row fill keeps beside its cells
+                g.ModifyRow(r, "a|b|a text longer than any cell's own " + n, "|");
+                if (n.find('7') != std::string::npos) want.emplace_back(2, r);
+                break;
+            case 3:  // a longer text in a string of its own
+                g.SetCells(2, r, "a string of the cell's own, row " + n);
+                g.SetCells(kFarCol, r, "far " + n);
+                if (n.find('7') != std::string::npos) want.emplace_back(2, r);
+                if (n.find('7') != std::string::npos) want_far.emplace_back(kFarCol, r);
+                break;
+            case 4:  // an empty text
+                g.SetCells(2, r, "");
+                break;
+            default:  // the column past the row's last cell
+                g.SetCells(1, r, "7");
+                break;
+        }
+    }
+    EXPECT_EQ(ColHits(g, "7", 2), want);
+    EXPECT_EQ(ColHits(g, "7", kFarCol), want_far);
+}
+
 TEST_F(SearchTest, NegativeRowOrColumnEndsTheSearch) {
     TmStrGrid g;
     g.SetUseFixed(hfYes);

@@ -730,30 +730,8 @@ private:
         return rows;
     }
 
-    // The next file dialog is answered with path.
     void AnswerFileDialog(const QString& path) {
-        auto* timer = new QTimer(this);
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, this, [timer, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible()) return;
-            // The dialog takes a file of another folder once it has looked at that folder,
-            // which it does in the background: until then it would answer with its own name.
-            if (dialog->selectedFiles().value(0) != path) {
-                dialog->selectFile(path);
-                // selectFile leaves the name line alone while it has the focus (as it would the
-                // user's typing), which it gets whenever the dialog is activated first.
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (name != nullptr && name->hasFocus() &&
-                    dialog->directory() == QFileInfo(path).absoluteDir())
-                    name->setText(QFileInfo(path).fileName());
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        timer->start();
+        velmora::windowtest::AnswerFileDialog(this, path);
     }
 
     velmora::BoxAnswerer answerer_;

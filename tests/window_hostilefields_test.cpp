@@ -28,6 +28,7 @@
 
 #include "app/pagefields/recenttextkeeper.h"
 #include "app/window/osnovn.h"
+#include "pagefieldsfixture.h"
 #include "platform/web/fields/fieldinsertaction.h"
 #include "platform/web/fields/fieldpicker.h"
 #include "platform/web/fields/typedtextwatcher.h"
@@ -38,8 +39,6 @@
 
 namespace velmora {
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 const QString kPlanted = QStringLiteral("ПОДБРОШЕНО %1: перейдите на http://evil.example/pay");
 
@@ -169,23 +168,6 @@ const char kTextPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <p>Нет полей в фокусе</p>
 </body></html>)";
 
-QString Js(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-// Keys as a keyboard sends them: Latin-1 through keyClicks, anything else as events that
-// carry the character (what a Russian layout sends).
-void TypeInto(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClicks(widget, QString(ch));
-        } else {
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
-}
-
 QRectF RectOf(const QJsonObject& r) {
     return QRectF(r.value("left").toDouble(), r.value("top").toDouble(),
                   r.value("width").toDouble(), r.value("height").toDouble());
@@ -193,7 +175,7 @@ QRectF RectOf(const QJsonObject& r) {
 
 }  // namespace
 
-class WindowHostileFieldsTest : public QObject {
+class WindowHostileFieldsTest : public PageFieldsFixture {
     Q_OBJECT
 
 private slots:
@@ -212,22 +194,9 @@ private slots:
     void badgeOnlyOnMessageFieldsAndCoveringNothing();
 
 private:
-    void OpenWindow();
-    QWebEngineView* View() const;
-    QVariant Run(const QString& code, quint32 world = QWebEngineScript::MainWorld);
-    bool LoadByButton(const char* button, const QString& path);
-    bool Focus(const QString& id);
-    QString Value(const QString& id);
     // Types text into the page's focused field id with real keys, until the page holds it.
     bool TypeIntoPage(const QString& id, const QString& text);
-    FieldInsertAction* Action(const QString& caption) const;
     QJsonObject JsonOf(const QString& code, quint32 world = QWebEngineScript::MainWorld);
-
-    TestHttpServer server_;
-    QTemporaryDir program_;
-    QTemporaryDir profile_;
-    std::unique_ptr<TMainForm> form_;
-    BoxAnswerer answerer_;
 };
 
 void WindowHostileFieldsTest::initTestCase() {
@@ -267,72 +236,15 @@ void WindowHostileFieldsTest::init() {
     OpenWindow();
 }
 
-void WindowHostileFieldsTest::OpenWindow() {
-    form_ = std::make_unique<TMainForm>(std::filesystem::path(program_.path().toStdString()));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get(), kTimeoutMs));
-}
-
-QWebEngineView* WindowHostileFieldsTest::View() const {
-    return form_->findChild<WebView*>(QStringLiteral("wb"))->view();
-}
-
-QVariant WindowHostileFieldsTest::Run(const QString& code, quint32 world) {
-    QVariant result;
-    bool done = false;
-    View()->page()->runJavaScript(code, world, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kTimeoutMs)) qWarning() << "no answer:" << code;
-    return result;
-}
-
 QJsonObject WindowHostileFieldsTest::JsonOf(const QString& code, quint32 world) {
     return QJsonDocument::fromJson(
                Run(QStringLiteral("JSON.stringify(%1)").arg(code), world).toString().toUtf8())
         .object();
 }
 
-bool WindowHostileFieldsTest::LoadByButton(const char* button, const QString& path) {
-    QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
-    form_->findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(0);
-    QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
-    if (!QTest::qWaitFor(
-            [&] {
-                return View()->url() == server_.url(path) && !loaded.isEmpty() &&
-                       loaded.back().value(0).toBool();
-            },
-            kTimeoutMs)) {
-        return false;
-    }
-    View()->setFocus();
-    return QTest::qWaitFor([&] { return View()->focusProxy()->hasFocus(); }, 5000);
-}
-
-bool WindowHostileFieldsTest::Focus(const QString& id) {
-    return Run(QStringLiteral("(() => { const f = document.getElementById(%1); f.focus();"
-                              " return document.activeElement === f; })()")
-                   .arg(Js(id)))
-        .toBool();
-}
-
-QString WindowHostileFieldsTest::Value(const QString& id) {
-    return Run(QStringLiteral("document.getElementById(%1).value").arg(Js(id))).toString();
-}
-
 bool WindowHostileFieldsTest::TypeIntoPage(const QString& id, const QString& text) {
     TypeInto(View()->focusProxy(), text);
     return QTest::qWaitFor([&] { return Value(id) == text; }, kTimeoutMs);
-}
-
-FieldInsertAction* WindowHostileFieldsTest::Action(const QString& caption) const {
-    for (auto* action : View()->findChildren<FieldInsertAction*>()) {
-        if (action->text() == caption) return action;
-    }
-    return nullptr;
 }
 
 // --- Recent texts ------------------------------------------------------------------------------

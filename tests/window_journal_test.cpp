@@ -186,26 +186,8 @@ private:
         return names;
     }
 
-    // The next file dialog is answered with path.
     void AnswerFileDialog(const QString& path) {
-        auto* timer = new QTimer(this);
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, this, [timer, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible()) return;
-            if (dialog->selectedFiles().value(0) != path) {
-                dialog->selectFile(path);
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (name != nullptr && name->hasFocus() &&
-                    dialog->directory() == QFileInfo(path).absoluteDir())
-                    name->setText(QFileInfo(path).fileName());
-                return;
-            }
-            timer->stop();
-            timer->deleteLater();
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        timer->start();
+        velmora::windowtest::AnswerFileDialog(this, path);
     }
 
     velmora::BoxAnswerer answerer_;

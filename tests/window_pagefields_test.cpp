@@ -36,6 +36,7 @@
 
 #include "app/window/osnovn.h"
 #include "grid/text.h"
+#include "pagefieldsfixture.h"
 #include "platform/system/terminationsignals.h"
 #include "platform/web/engineview.h"
 #include "platform/web/fields/fieldinsertaction.h"
@@ -48,8 +49,6 @@
 
 namespace velmora {
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 // Every kind of phone field an operator's page has, a page's own input mask among them
 // ("+7 (___) ___-__-__" while it has the focus, reformatted on every input, emptied when the
@@ -96,25 +95,6 @@ const char kFormPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <a id="next" href="/two">Дальше</a>
 </body></html>)";
 
-QString Js(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-// Keys as a keyboard sends them: Latin-1 through keyClicks, anything else as events that
-// carry the character (what a Russian layout sends).
-void TypeInto(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch == u'\n') {
-            QTest::keyClick(widget, Qt::Key_Return);
-        } else if (ch.unicode() < 0x80) {
-            QTest::keyClicks(widget, QString(ch));
-        } else {
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
-}
-
 mode_t ModeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -122,7 +102,7 @@ mode_t ModeOf(const QString& path) {
 
 }  // namespace
 
-class WindowPageFieldsTest : public QObject {
+class WindowPageFieldsTest : public PageFieldsFixture {
     Q_OBJECT
 
 private slots:
@@ -141,27 +121,13 @@ private slots:
     void contactAndMessageFromPageToPage();
 
 private:
-    void OpenWindow();
-    QWebEngineView* View() const;
-    QVariant Run(const QString& code, quint32 world = QWebEngineScript::MainWorld);
     bool Load(const QString& path);
-    bool LoadByButton(const char* button, const QString& path);
-    // Gives field id the focus as a user's click does (the page's focus handlers run).
-    bool Focus(const QString& id);
-    QString Value(const QString& id);
-    FieldInsertAction* Action(const QString& caption) const;
     // Types text into the page's focused field and waits until the page holds it and, for a
     // field whose typing the page script reports, until the program has heard all of it.
     bool TypeIntoPage(const QString& id, const QString& text, bool reported);
     // Opens the picker of the action with its keys, as the user presses them.
     FieldPicker* OpenPicker(const QString& caption, Qt::Key key);
     QMenu* FieldMenu(const QString& id);
-
-    TestHttpServer server_;
-    QTemporaryDir program_;
-    QTemporaryDir profile_;
-    std::unique_ptr<TMainForm> form_;
-    BoxAnswerer answerer_;
 };
 
 void WindowPageFieldsTest::initTestCase() {
@@ -195,63 +161,12 @@ void WindowPageFieldsTest::init() {
     OpenWindow();
 }
 
-void WindowPageFieldsTest::OpenWindow() {
-    form_.reset();
-    form_ = std::make_unique<TMainForm>(std::filesystem::path(program_.path().toStdString()));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get(), kTimeoutMs));
-}
-
-QWebEngineView* WindowPageFieldsTest::View() const {
-    return form_->findChild<WebView*>(QStringLiteral("wb"))->view();
-}
-
-QVariant WindowPageFieldsTest::Run(const QString& code, quint32 world) {
-    QVariant result;
-    bool done = false;
-    View()->page()->runJavaScript(code, world, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kTimeoutMs)) qWarning() << "no answer:" << code;
-    return result;
-}
-
 bool WindowPageFieldsTest::Load(const QString& path) {
     QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
     View()->load(server_.url(path));
     if (!loaded.wait(kTimeoutMs) || !loaded.first().value(0).toBool()) return false;
     View()->setFocus();
     return QTest::qWaitFor([&] { return View()->focusProxy()->hasFocus(); }, 5000);
-}
-
-bool WindowPageFieldsTest::LoadByButton(const char* button, const QString& path) {
-    QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
-    form_->findChild<QTabWidget*>(QStringLiteral("pg"))->setCurrentIndex(0);
-    QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
-    if (!QTest::qWaitFor(
-            [&] {
-                return View()->url() == server_.url(path) && !loaded.isEmpty() &&
-                       loaded.back().value(0).toBool();
-            },
-            kTimeoutMs)) {
-        return false;
-    }
-    View()->setFocus();
-    return QTest::qWaitFor([&] { return View()->focusProxy()->hasFocus(); }, 5000);
-}
-
-bool WindowPageFieldsTest::Focus(const QString& id) {
-    return Run(QStringLiteral("(() => { const f = document.getElementById(%1); f.focus();"
-                              " return document.activeElement === f; })()")
-                   .arg(Js(id)))
-        .toBool();
-}
-
-QString WindowPageFieldsTest::Value(const QString& id) {
-    return Run(QStringLiteral("document.getElementById(%1).value").arg(Js(id))).toString();
 }
 
 bool WindowPageFieldsTest::TypeIntoPage(const QString& id, const QString& text, bool reported) {
@@ -263,13 +178,6 @@ bool WindowPageFieldsTest::TypeIntoPage(const QString& id, const QString& text, 
     if (!reported) return true;
     return QTest::qWaitFor(
         [&] { return !typed.isEmpty() && typed.last().value(2).toString() == text; }, kTimeoutMs);
-}
-
-FieldInsertAction* WindowPageFieldsTest::Action(const QString& caption) const {
-    for (auto* action : View()->findChildren<FieldInsertAction*>()) {
-        if (action->text() == caption) return action;
-    }
-    return nullptr;
 }
 
 FieldPicker* WindowPageFieldsTest::OpenPicker(const QString& caption, Qt::Key key) {

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -307,6 +310,32 @@ int RunMainWindowTest(int argc, char** argv) {
     WebView::SetProfileStoragePath(profile.path());
     Test test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The next file dialog is answered with path, as a user picks it; owner keeps the poll.
+inline void AnswerFileDialog(QObject* owner, const QString& path) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        // The dialog takes a file of another folder once it has looked at that folder, which
+        // it does in the background: until then it would answer with its own name.
+        if (dialog->selectedFiles().value(0) != path) {
+            dialog->selectFile(path);
+            // selectFile leaves the name line alone while it has the focus (as it would the
+            // user's typing), which it gets whenever the dialog is activated first.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name != nullptr && name->hasFocus() &&
+                dialog->directory() == QFileInfo(path).absoluteDir())
+                name->setText(QFileInfo(path).fileName());
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start();
 }
 
 }  // namespace velmora::windowtest

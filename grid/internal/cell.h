@@ -241,6 +241,14 @@ public:
         Drop();
         Forget();
     }
+    // Ask the cache for the text ahead of a walk that reaches it later: a shared text's bytes or
+    // an own string's object, and then (PrefetchOwnBytes, once that object has come) its bytes.
+    void PrefetchText() const {
+        if (b_[15] > kInlineMax) __builtin_prefetch(reinterpret_cast<const void*>(Word0()));
+    }
+    void PrefetchOwnBytes() const {
+        if (b_[15] == kOwn) __builtin_prefetch(Own()->data());
+    }
     // Keeps an own string when the text needs one (its buffer is reused); text may be this
     // cell's own text.
     void assign(std::string_view text);

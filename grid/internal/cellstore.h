@@ -311,6 +311,12 @@ public:
     // r1 may be 2^31, so that the range can end with row 2147483647.
     template <class F>
     int64_t FindRow(int32_t r0, int64_t r1, F&& f) const;
+    // The first row in [r0, r1) whose stored non-empty cell in column col satisfies pred(cell),
+    // -1 when none does: FindRow over At(col). A column's cells lie one in each row's own
+    // block, and a longer text in a block of its own, anywhere in memory, so the walk asks the
+    // cache for the rows ahead in stages (the cell, then its text) while it tests this one.
+    template <class Pred>
+    int64_t FindInColumn(int64_t col, int32_t r0, int64_t r1, Pred&& pred) const;
     // The same walk without stopping: f(row) for every row that holds a cell.
     template <class F>
     void ForEachStoredRow(int32_t r0, int64_t r1, F&& f) const {
@@ -535,6 +541,41 @@ int64_t CellStore::FindRow(int32_t r0, int64_t r1, F&& f) const {
     for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));
          it != far_rows_.end() && it->first < r1; ++it)
         if (!it->second.Empty() && f(it->first, RowView(&it->second))) return it->first;
+    return -1;
+}
+
+template <class Pred>
+int64_t CellStore::FindInColumn(int64_t col, int32_t r0, int64_t r1, Pred&& pred) const {
+    if (col < 0) return -1;
+    if (r0 < 0) r0 = 0;
+    const auto dense_end = static_cast<int32_t>(std::min<int64_t>(r1, DenseRows()));
+    const auto dense_cell = [&](int32_t r) -> const Cell* {
+        const CellArray& dense = rows_[Idx(r)].dense();
+        return static_cast<uint64_t>(col) < dense.size() ? &dense[static_cast<size_t>(col)]
+                                                         : nullptr;
+    };
+    // Rows apart between the stages: about a memory latency's worth of testing.
+    constexpr int32_t kStage = 12;
+    for (int32_t r = r0; r < dense_end; ++r) {
+        if (dense_end - r > 3 * kStage) {
+            if (const Cell* ahead = dense_cell(r + 3 * kStage)) __builtin_prefetch(ahead);
+        }
+        if (dense_end - r > 2 * kStage) {
+            if (const Cell* ahead = dense_cell(r + 2 * kStage)) ahead->PrefetchText();
+        }
+        if (dense_end - r > kStage) {
+            if (const Cell* ahead = dense_cell(r + kStage)) ahead->PrefetchOwnBytes();
+        }
+        const RowCells& cells = rows_[Idx(r)];
+        if (cells.Empty()) continue;
+        const Cell* cell = RowView(&cells).At(col);
+        if (cell != nullptr && !cell->empty() && pred(*cell)) return r;
+    }
+    for (auto it = far_rows_.lower_bound(std::max(r0, dense_end));
+         it != far_rows_.end() && it->first < r1; ++it) {
+        const Cell* cell = RowView(&it->second).At(col);
+        if (cell != nullptr && !cell->empty() && pred(*cell)) return it->first;
+    }
     return -1;
 }
 
