@@ -12,19 +12,20 @@
 //
 // SortPeak sorts a loaded grid by its first column and reports the sort's heap beside the
 // grid's. The Real benchmarks run on GenerateRealTable's rows, which look like users' tables:
-// RealLoad beside RealFloorLoad, RealSave (and RealSaveNew, the same save to a name that is
-// free, as the floor's is) beside RealRawSave, and RealSortPeak under each key type (on the
-// operator table too). Destroy times the destruction of a loaded grid (judged against
-// Load), WideSparseLoad loads 10^4 rows of 1,000 cells that are mostly empty (peak_per_file_B: peak
-// heap per byte of file).
+// RealLoad beside RealFloorLoad and RealPagesFloor (the kernel's share alone), RealSave (and
+// RealSaveNew, the same save to a name that is free, as the floor's is) beside RealRawSave, and
+// RealSortPeak under each key type (on the operator table too). Destroy times the destruction
+// of a loaded grid (judged against Load), WideSparseLoad loads 10^4 rows of 1,000 cells that
+// are mostly empty (peak_per_file_B: peak heap per byte of file).
 //
 // Files go to $VELMORA_BENCH_DIR, or to a fresh folder under the system's temporary folder.
 //
 // VELMORA_BENCH_HUGE=1 adds the large tables, which a normal run leaves out (minutes, and a few
 // GB of memory): FreshLoad, FreshFloorLoad, FreshSave and FreshPlainSave of 10^6 and 10^7 rows
-// (450 MB) and the Real benchmarks of 10^7 rows, each Fresh run in a process of its own started
-// from this program and timed there (what the heap and the kernel hold already decides much of a
-// large load's time), and Destroy of 10^7 rows. thp:0 runs the process with transparent huge pages
+// (450 MB), FreshRealLoad and FreshRealFloorLoad of the real table, and the Real benchmarks of
+// 10^7 rows, each Fresh run in a process of its own started from this program and timed there
+// (what the heap and the kernel hold already decides much of a large load's time), and Destroy
+// of 10^7 rows. thp:0 runs the process with transparent huge pages
 // disabled (PR_SET_THP_DISABLE), thp:1 as the system sets them. VELMORA_BENCH_FRAGMENT_MB=n first
 // has a helper process take n MB in huge pages and give back 15 of every 16 small pages of each,
 // holding the rest until the run ends: free memory then lies in small pieces, as on a machine that
@@ -561,6 +562,41 @@ void BM_RealFloorLoad(benchmark::State& state) {
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
 }
 
+// What the kernel alone takes to give a process the memory a loaded grid of the real table holds
+// (its heap, counted as BM_RealSortPeak counts it), each byte written once: pages made in 2 MB
+// steps, as the cell blocks get theirs, then written 16 bytes at a time. A load of that grid can
+// take no less than this beside reading and splitting the file.
+void BM_RealPagesFloor(benchmark::State& state) {
+    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
+    malloc_trim(0);
+    g_heap_now.store(0);
+    g_counting.store(true);
+    auto g = std::make_unique<TmStrGrid>();
+    g->LoadFromFile(d.file, "|");
+    g_counting.store(false);
+    const auto bytes = static_cast<size_t>(g_heap_now.load());
+    g.reset();
+    malloc_trim(0);
+    constexpr size_t kStep = size_t{2} << 20;
+    for (auto _ : state) {
+        auto* p = static_cast<char*>(
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (p == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        for (size_t at = 0; at < bytes; at += kStep)
+            (void)::madvise(p + at, std::min(kStep, bytes - at), MADV_POPULATE_WRITE);
+        for (size_t at = 0; at + 16 <= bytes; at += 16) std::memset(p + at, 1, 16);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        ::munmap(p, bytes);
+        state.ResumeTiming();
+    }
+    state.counters["grid_MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.bytes.size()));
+}
+
 void BM_RealSave(benchmark::State& state) {
     const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
     auto g = std::make_unique<TmStrGrid>();
@@ -651,10 +687,14 @@ void BM_RealSortPeak(benchmark::State& state) {
 
 extern "C" char** environ;
 
-// The generated table of rows, written once; its text is not kept in this process.
-fs::path FileFor(int32_t rows) {
-    const fs::path file = BenchDir() / ("table-" + std::to_string(rows) + ".fdf");
-    if (ReadFileSize(file) <= 0) WriteFile(file, GenerateTable(rows));
+// The generated table of rows (the operator table, or GenerateRealTable's as DataFor writes it),
+// written once; its text is not kept in this process.
+fs::path FileFor(int32_t rows, Table table = Table::kOperator) {
+    const bool real = table == Table::kReal;
+    const fs::path file =
+        BenchDir() / ((real ? "real-" : "table-") + std::to_string(rows) + ".fdf");
+    if (ReadFileSize(file) <= 0)
+        WriteFile(file, real ? GenerateRealTable(rows) : GenerateTable(rows));
     return file;
 }
 
@@ -750,8 +790,8 @@ double InChild(const char* job, const fs::path& file, bool thp) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-void FreshRuns(benchmark::State& state, const char* job) {
-    const fs::path file = FileFor(static_cast<int32_t>(state.range(0)));
+void FreshRuns(benchmark::State& state, const char* job, Table table = Table::kOperator) {
+    const fs::path file = FileFor(static_cast<int32_t>(state.range(0)), table);
     const bool thp = state.range(1) != 0;
     for (auto _ : state) {
         const double seconds = InChild(job, file, thp);
@@ -768,6 +808,8 @@ void BM_FreshLoad(benchmark::State& state) { FreshRuns(state, "load"); }
 void BM_FreshFloorLoad(benchmark::State& state) { FreshRuns(state, "floor"); }
 void BM_FreshSave(benchmark::State& state) { FreshRuns(state, "save"); }
 void BM_FreshPlainSave(benchmark::State& state) { FreshRuns(state, "plainsave"); }
+void BM_FreshRealLoad(benchmark::State& state) { FreshRuns(state, "load", Table::kReal); }
+void BM_FreshRealFloorLoad(benchmark::State& state) { FreshRuns(state, "floor", Table::kReal); }
 
 // The helper of VELMORA_BENCH_FRAGMENT_MB (grid_bench --velmora-fragment=MB): takes MB in huge
 // pages where it can, gives back all but one small page in 16, says "ready" and holds the rest
@@ -821,6 +863,7 @@ BENCHMARK(BM_InsertRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #define VELMORA_REAL_SIZES Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RealLoad)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealFloorLoad)->VELMORA_REAL_SIZES;
+BENCHMARK(BM_RealPagesFloor)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSave)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealSaveNew)->VELMORA_REAL_SIZES;
 BENCHMARK(BM_RealRawSave)->VELMORA_REAL_SIZES;
@@ -842,7 +885,13 @@ void RegisterHuge() {
             ->ArgNames({"rows", "thp"})
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FreshRealLoad", BM_FreshRealLoad)
+        ->ArgsProduct({{1000000, kHuge}, {0, 1}})
+        ->ArgNames({"rows", "thp"})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const auto& [name, fn] : {std::pair{"BM_FreshFloorLoad", &BM_FreshFloorLoad},
+                                   std::pair{"BM_FreshRealFloorLoad", &BM_FreshRealFloorLoad},
                                    std::pair{"BM_FreshPlainSave", &BM_FreshPlainSave}})
         benchmark::RegisterBenchmark(name, fn)
             ->ArgsProduct({{1000000, kHuge}, {1}})
@@ -854,6 +903,7 @@ void RegisterHuge() {
         ->Unit(benchmark::kMillisecond);
     for (const auto& [name, fn] :
          {std::pair{"BM_RealLoad", &BM_RealLoad}, std::pair{"BM_RealFloorLoad", &BM_RealFloorLoad},
+          std::pair{"BM_RealPagesFloor", &BM_RealPagesFloor},
           std::pair{"BM_RealSave", &BM_RealSave}, std::pair{"BM_RealSaveNew", &BM_RealSaveNew},
           std::pair{"BM_RealRawSave", &BM_RealRawSave}})
         benchmark::RegisterBenchmark(name, fn)->Arg(kHuge)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -41,7 +41,7 @@ namespace velmora {
 
 namespace {
 
-constexpr size_t kReadChunk = size_t{1} << 20;
+constexpr size_t kReadChunk = size_t{256} << 10;
 constexpr char kEndOfFile = '\x1A';
 
 // The pieces of a line split at a separator, left to right, as ModifyRow splits it: pieces past
@@ -80,24 +80,39 @@ private:
     bool done_ = false;
 };
 
-// Reads a file descriptor in chunks and hands out its LF-ended lines. A line longer than the
-// buffer grows it (realloc, so large blocks are remapped, not copied); it shrinks back once
-// such a line is consumed. A failed read is taken as the end of the data. The 16 bytes from
-// any byte of a line can be read (the buffer has as many to spare after its end), which lets
-// SplitAtByte look at a line 16 bytes at a time.
+// Reads a file descriptor in chunks and holds what it read: whole lines for a bulk pass, or its
+// LF-ended lines one by one (Next). A line longer than the buffer grows it (realloc, so large
+// blocks are remapped, not copied); it shrinks back once such a line is consumed. A failed read
+// is taken as the end of the data. kSlack bytes past the held ones can be read (they are no part
+// of the file), which lets a scan look at a line 64 bytes at a time and a cell take its text with
+// whole-vector loads.
 class LineReader {
 public:
+    static constexpr size_t kSlack = internal::CellStore::kFreshPadding;
+
     // first_capacity: the buffer's first size (the whole of a small file, at most a chunk).
     LineReader(int fd, size_t first_capacity) : fd_(fd), first_capacity_(first_capacity) {}
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     ~LineReader() { std::free(data_); }
 
-    // The next line without its LF (the last one may have none), or false at the end. The
-    // bytes stay valid, and may be changed by the caller, until the next call.
     // Why the data ended early: a failed read or no memory for a longer line; clear otherwise.
     std::error_code Error() const { return error_; }
 
+    // The bytes read and not yet consumed; the caller may change them.
+    char* Held(size_t& size) {
+        size = len_ - pos_;
+        return data_ + pos_;
+    }
+    void Consume(size_t n) {
+        pos_ += n;
+        scan_ = std::max(scan_, pos_);
+    }
+    // Whether every byte of the data has been read (or a read failed).
+    bool Ended() const { return eof_; }
+
+    // The next line without its LF (the last one may have none), or false at the end. The
+    // bytes stay valid, and may be changed by the caller, until the next call.
     bool Next(char*& line, size_t& size) {
         for (;;) {
             if (scan_ < len_) {
@@ -120,67 +135,8 @@ public:
         }
     }
 
-#if defined(__SSE2__)
-    // Next for a line that lies whole in the buffer and holds no CR but those just before its
-    // LF: finds its LF and splits it at the one-byte separator in the same pass, 16 bytes at a
-    // time, as SplitAtByte would (pieces and count likewise); text is its length without the
-    // CRs at its end. sep must not be a CR. False, with nothing consumed, for any other line:
-    // Next then takes it.
-    bool NextSplit(char sep, char*& line, size_t& size, size_t& text,
-                   std::vector<std::string_view>& pieces, size_t& count) {
-        // The CRs before the LF would count as separators, and the last piece end before it
-        // began.
-        VELMORA_GRID_ASSERT(sep != '\r', "a line split in one pass has no CR separator");
-        char* const begin = data_ + pos_;
-        const size_t held = len_ - pos_;
-        if (held == 0 || held >= (size_t{1} << 30)) return false;
-        const __m128i seps = _mm_set1_epi8(sep);
-        const __m128i crs = _mm_set1_epi8('\r');
-        const __m128i lfs = _mm_set1_epi8('\n');
-        std::string_view* out = pieces.data();
-        size_t room = pieces.size();
-        size_t n = 0;
-        size_t start = 0;
-        size_t first_cr = SIZE_MAX;
-        for (size_t at = 0; at < held; at += 16) {
-            if (room - n < 17) {
-                pieces.resize(std::max<size_t>(2 * room, 64));
-                out = pieces.data();
-                room = pieces.size();
-            }
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
-            uint32_t valid = held - at >= 16 ? 0xFFFFu : (uint32_t{1} << (held - at)) - 1;
-            const uint32_t lf =
-                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs))) & valid;
-            if (lf != 0) valid = (lf & (0u - lf)) - 1;  // the bytes before the first LF
-            const uint32_t cr =
-                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs))) & valid;
-            if (cr != 0 && first_cr == SIZE_MAX)
-                first_cr = at + static_cast<size_t>(__builtin_ctz(cr));
-            for (uint32_t m =
-                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, seps))) & valid;
-                 m != 0; m &= m - 1) {
-                const size_t p = at + static_cast<size_t>(__builtin_ctz(m));
-                out[n++] = std::string_view(begin + start, p - start);
-                start = p + 1;
-            }
-            if (lf == 0) continue;
-            size = at + static_cast<size_t>(__builtin_ctz(lf));
-            text = size;
-            while (text > 0 && begin[text - 1] == '\r') --text;
-            // A CR inside the text leaves the line to Next (sep is no CR: the caller's).
-            if (first_cr < text) return false;
-            out[n++] = std::string_view(begin + start, text - start);
-            count = n;
-            line = begin;
-            pos_ = scan_ = pos_ + size + 1;
-            return true;
-        }
-        return false;
-    }
-#endif
-
-private:
+    // Moves the held bytes to the front and reads after them, growing the buffer when they fill
+    // it; sets Ended() when nothing more came.
     void Fill() {
         if (pos_ > 0) {
             std::memmove(data_, data_ + pos_, len_ - pos_);
@@ -207,6 +163,7 @@ private:
         }
     }
 
+private:
     bool Resize(size_t cap) {
         void* grown = std::realloc(data_, cap + kSlack);
         if (grown == nullptr) return false;
@@ -214,8 +171,6 @@ private:
         cap_ = cap;
         return true;
     }
-
-    static constexpr size_t kSlack = 16;
 
     int fd_;
     size_t first_capacity_;
@@ -228,59 +183,111 @@ private:
     std::error_code error_;
 };
 
-// The pieces of a line without CRs at a one-byte separator, as Splitter gives them (a line this
-// short has fewer pieces than the count's limit), found 16 bytes at a time, written to the
-// front of pieces (which only grows, by whole blocks' worth, so that the loop keeps its state
-// in registers) and counted in count; false, with pieces in no known state, when the line
-// holds a CR after all. Reads up to 15 bytes past the line's end (LineReader has them).
-bool SplitAtByte(const char* line, size_t size, char sep, std::vector<std::string_view>& pieces,
-                 size_t& count) {
+// Writes the offsets base + i of the set bits i of hits to out, in order, and returns their
+// number. Eight are written whatever hits holds (those past the number are scratch), so that a
+// 64-byte block of a table takes the same path almost every time.
+[[gnu::always_inline]] inline size_t PutOffsets(uint64_t hits, uint32_t base, uint32_t* out) {
+    const auto count = static_cast<size_t>(__builtin_popcountll(hits));
+    // The top bit keeps the count of trailing zeros defined once every hit is written.
+    for (size_t j = 0; j < 8; ++j) {
+        out[j] = base + static_cast<uint32_t>(__builtin_ctzll(hits | uint64_t{1} << 63));
+        hits &= hits - 1;
+    }
+    for (size_t j = 8; j < count; ++j) {
+        out[j] = base + static_cast<uint32_t>(__builtin_ctzll(hits));
+        hits &= hits - 1;
+    }
+    return count;
+}
+
+// The bits of the bytes of the 64-byte block at `at` that lie before size.
+[[gnu::always_inline]] inline uint64_t ValidBits(size_t size, size_t at) {
+    return size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
+}
+
+// FindMarks*: the offsets of the bytes of [p, p + size) that end a piece or mark a line (sep,
+// CR, LF), in order, written to out (room for size + 64 of them) and counted. They read up to
+// 63 bytes past size.
+size_t FindMarksBytes(const char* p, size_t size, char sep, uint32_t* out) {
     size_t n = 0;
-    size_t start = 0;
-    std::string_view* out = pieces.data();
-    size_t room = pieces.size();
+    for (size_t at = 0; at < size; ++at)
+        if (p[at] == sep || p[at] == '\r' || p[at] == '\n') out[n++] = static_cast<uint32_t>(at);
+    return n;
+}
+
 #if defined(__SSE2__)
+size_t FindMarksSse2(const char* p, size_t size, char sep, uint32_t* out) {
     const __m128i seps = _mm_set1_epi8(sep);
     const __m128i crs = _mm_set1_epi8('\r');
-    for (size_t at = 0; at < size; at += 16) {
-        if (room - n < 17) {
-            pieces.resize(std::max<size_t>(2 * room, 64));
-            out = pieces.data();
-            room = pieces.size();
+    const __m128i lfs = _mm_set1_epi8('\n');
+    size_t n = 0;
+    for (size_t at = 0; at < size; at += 64) {
+        uint64_t hits = 0;
+        for (size_t j = 0; j < 4; ++j) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16 * j));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, seps), _mm_cmpeq_epi8(b, crs)),
+                             _mm_cmpeq_epi8(b, lfs));
+            hits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(hit))} << (16 * j);
         }
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-        const uint32_t valid = size - at >= 16 ? 0xFFFFu : (uint32_t{1} << (size - at)) - 1;
-        if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs))) & valid) != 0)
-            return false;
-        for (uint32_t m =
-                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, seps))) & valid;
-             m != 0; m &= m - 1) {
-            const size_t p = at + static_cast<size_t>(__builtin_ctz(m));
-            out[n++] = std::string_view(line + start, p - start);
-            start = p + 1;
-        }
+        n += PutOffsets(hits & ValidBits(size, at), static_cast<uint32_t>(at), out + n);
     }
-#else
-    for (size_t p = 0; p < size; ++p) {
-        if (room - n < 2) {
-            pieces.resize(std::max<size_t>(2 * room, 64));
-            out = pieces.data();
-            room = pieces.size();
+    return n;
+}
+
+// The same with 32-byte vectors and the bit instructions, where the processor has them.
+[[gnu::target("avx2,bmi,popcnt")]] size_t FindMarksAvx2(const char* p, size_t size, char sep,
+                                                        uint32_t* out) {
+    const __m256i seps = _mm256_set1_epi8(sep);
+    const __m256i crs = _mm256_set1_epi8('\r');
+    const __m256i lfs = _mm256_set1_epi8('\n');
+    size_t n = 0;
+    for (size_t at = 0; at < size; at += 64) {
+        uint64_t hits = 0;
+        for (size_t j = 0; j < 2; ++j) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32 * j));
+            const __m256i hit = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(b, seps), _mm256_cmpeq_epi8(b, crs)),
+                _mm256_cmpeq_epi8(b, lfs));
+            hits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hit))} << (32 * j);
         }
-        if (line[p] == '\r') return false;
-        if (line[p] == sep) {
-            out[n++] = std::string_view(line + start, p - start);
-            start = p + 1;
-        }
+        n += PutOffsets(hits & ValidBits(size, at), static_cast<uint32_t>(at), out + n);
     }
+    return n;
+}
 #endif
-    if (room == n) {
-        pieces.resize(std::max<size_t>(2 * room, 64));
-        out = pieces.data();
-    }
-    out[n++] = std::string_view(line + start, size - start);
-    count = n;
+
+using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
+
+// For the checks: whether every way of finding the marks finds what a byte at a time does.
+[[maybe_unused]] bool MarksAgree(const char* p, size_t size, char sep) {
+    std::vector<uint32_t> want(size + 64);
+    std::vector<uint32_t> got(size + 64);
+    const size_t n = FindMarksBytes(p, size, sep, want.data());
+    std::vector<FindMarksFn> ways;
+#if defined(__SSE2__)
+    ways.push_back(FindMarksSse2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("popcnt"))
+        ways.push_back(FindMarksAvx2);
+#endif
+    for (FindMarksFn way : ways)
+        if (way(p, size, sep, got.data()) != n ||
+            !std::equal(want.begin(), want.begin() + n, got.begin()))
+            return false;
     return true;
+}
+
+FindMarksFn PickFindMarks() {
+#if defined(__SSE2__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("popcnt"))
+        return FindMarksAvx2;
+    return FindMarksSse2;
+#else
+    return FindMarksBytes;
+#endif
 }
 
 // Removes every CR from the bytes in place and returns the new length.
@@ -430,6 +437,172 @@ int32_t StoreLine(internal::CellStore& store, int32_t row, std::string_view line
     return static_cast<int32_t>(pieces.size());
 }
 
+// Where a file's lines become rows: the rules every line goes through (in Admit), the row count
+// and the widest row so far. A line takes one of two ways to its row's cells: whole lines of the
+// buffer in bulk (TakeWholeLines: one pass finds every separator, CR and LF of up to a window of
+// bytes, then the lines are cut from those offsets), or one by one (TakeLine: its CRs dropped,
+// split by Splitter). The bulk way takes a line only when its one CR, if any, ends it, and only
+// for a one-byte separator that is no CR or LF, so both give the same pieces.
+class RowSink {
+public:
+    // What the front of the held bytes needs after TakeWholeLines.
+    enum class Next { kMoreData, kLongLine, kStop };
+
+    RowSink(TmStrGrid& grid, internal::CellStore& store, std::string_view sep, off_t file_size)
+        : grid_(grid),
+          store_(store),
+          sep_(sep),
+          file_size_(file_size),
+          expected_(file_size < static_cast<off_t>(4 * kSampleBytes)) {}
+
+    int32_t LastRow() const { return row_; }
+    int32_t Widest() const { return widest_; }
+
+    // Whether TakeWholeLines may be used for this separator.
+    static bool Bulk(std::string_view sep) {
+        return sep.size() == 1 && sep[0] != '\r' && sep[0] != '\n';
+    }
+
+    // One line without its LF; false when the file ends at it.
+    bool TakeLine(char* line, size_t size) {
+        const size_t text = DropCarriageReturns(line, size);
+        switch (Admit(line, text, size)) {
+            case Step::kStop:
+                return false;
+            case Step::kSkip:
+                return true;
+            case Step::kRow:
+                break;
+        }
+        widest_ = std::max(
+            widest_, StoreLine(store_, row_, std::string_view(line, text), sep_, general_pieces_));
+        return true;
+    }
+
+    // Takes the whole lines at the front of [p, p + size), window by window, and says in used
+    // how many bytes they took; the bytes after them are a line not yet whole, or one longer
+    // than a window (kLongLine: the caller takes it with TakeLine).
+    Next TakeWholeLines(char* p, size_t size, size_t& used) {
+        VELMORA_GRID_ASSERT(Bulk(sep_), "the bulk way has a one-byte separator, no CR or LF");
+        used = 0;
+        while (used < size) {
+            const size_t span = std::min(size - used, kWindow);
+            size_t took = 0;
+            if (!TakeWindow(p + used, span, took)) return Next::kStop;
+            used += took;
+            if (took == 0) return span == kWindow ? Next::kLongLine : Next::kMoreData;
+        }
+        return Next::kMoreData;
+    }
+
+private:
+    enum class Step { kSkip, kRow, kStop };
+    // Once the first MB is read, the file's size tells about how many rows follow.
+    static constexpr size_t kSampleBytes = size_t{1} << 20;
+    // The bytes scanned in one pass: their offsets stay in the first levels of the cache.
+    static constexpr size_t kWindow = size_t{32} << 10;
+
+    // The rules of a line whose text, its CRs dropped, is text_size bytes (of raw_size without
+    // the LF): an empty one is skipped, one that begins with 0x1A ends the file, and so does the
+    // row limit; kRow: row_ is its row.
+    Step Admit(const char* text, size_t text_size, size_t raw_size) {
+        if (!expected_ && (sampled_ += raw_size + 1) >= kSampleBytes) {
+            expected_ = true;
+            // Room for a tenth more rows than the sample promises, unless that would cost more
+            // than the file itself.
+            const double per_byte = static_cast<double>(row_ + 1) / static_cast<double>(sampled_);
+            const double rows = 1.1 * per_byte * static_cast<double>(file_size_);
+            const double most = static_cast<double>(file_size_) / 24.0;
+            store_.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
+        }
+        if (text_size == 0) return Step::kSkip;
+        if (text[0] == kEndOfFile || row_ == INT32_MAX - 1) return Step::kStop;
+        ++row_;
+        // Rows up to FixedRows exist already; the first row past them sets the count, which
+        // only grows from then on (growing never moves the cursor), so the final count set by
+        // the caller stands for every step in between.
+        if (!grown_ && row_ > grid_.FixedRows()) {
+            grid_.SetRowCount(row_ + 1);
+            grown_ = true;
+        }
+        return Step::kRow;
+    }
+
+    // The whole lines of [w, w + span): took is the bytes up to and with the last LF (0 when
+    // there is none). False when the file ends at one of them.
+    [[gnu::noinline]] bool TakeWindow(char* w, size_t span, size_t& took) {
+        static const FindMarksFn find_marks = PickFindMarks();
+        if (marks_.size() < kWindow + 64) marks_.resize(kWindow + 64);
+        uint32_t* const marks = marks_.data();
+        size_t n = find_marks(w, span, sep_[0], marks);
+        VELMORA_GRID_ASSERT(MarksAgree(w, span, sep_[0]), "the vector scans find every mark");
+        while (n > 0 && w[marks[n - 1]] != '\n') --n;
+        if (n == 0) return true;
+        took = marks[n - 1] + size_t{1};
+        const char sep = sep_[0];
+        if (pieces_.size() < 64) pieces_.resize(64);
+        std::string_view* pieces = pieces_.data();
+        size_t room = pieces_.size() - 1;  // one left for the last piece of a line
+        char* line = w;
+        char* start = w;
+        const char* first_cr = nullptr;
+        size_t count = 0;
+        for (size_t k = 0; k < n; ++k) {
+            char* const at = w + marks[k];
+            const char c = *at;
+            if (c == sep) {
+                if (count == room) [[unlikely]] {
+                    pieces_.resize(2 * pieces_.size());
+                    pieces = pieces_.data();
+                    room = pieces_.size() - 1;
+                }
+                pieces[count++] = std::string_view(start, static_cast<size_t>(at - start));
+                start = at + 1;
+                continue;
+            }
+            if (c == '\r') {
+                if (first_cr == nullptr) first_cr = at;
+                continue;
+            }
+            char* text_end = at;
+            while (text_end > line && text_end[-1] == '\r') --text_end;
+            if (first_cr != nullptr && first_cr < text_end) [[unlikely]] {
+                // A CR inside the text: the bytes after this line are not touched.
+                if (!TakeLine(line, static_cast<size_t>(at - line))) return false;
+            } else {
+                // The CRs that end a line follow its last separator.
+                VELMORA_GRID_ASSERT(text_end >= start, "a line's end lies in its last piece");
+                pieces[count++] = std::string_view(start, static_cast<size_t>(text_end - start));
+                const Step step = Admit(line, static_cast<size_t>(text_end - line),
+                                        static_cast<size_t>(at - line));
+                if (step == Step::kStop) return false;
+                if (step == Step::kRow) {
+                    if (!store_.FillFreshRow(row_, pieces, count))
+                        store_.FillRow(row_, std::span(pieces, count), true);
+                    widest_ = std::max(widest_, static_cast<int32_t>(count));
+                }
+            }
+            line = start = at + 1;
+            first_cr = nullptr;
+            count = 0;
+        }
+        return true;
+    }
+
+    TmStrGrid& grid_;
+    internal::CellStore& store_;
+    std::string_view sep_;
+    off_t file_size_;
+    int32_t row_ = -1;
+    int32_t widest_ = 0;
+    bool grown_ = false;
+    bool expected_;
+    size_t sampled_ = 0;
+    std::vector<uint32_t> marks_;
+    std::vector<std::string_view> pieces_;
+    std::vector<std::string_view> general_pieces_;
+};
+
 }  // namespace
 
 bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_view Separator,
@@ -500,65 +673,39 @@ void TmStrGrid::LoadFromFile(const std::filesystem::path& FileName, std::string_
             cause = std::make_error_code(std::errc::not_supported);
         } else {
             (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-            internal::CellStore& store = internal::GridStore::Of(*this);
-            std::vector<std::string_view> pieces;
-            std::vector<std::string_view> split_pieces;
             size_t first = kReadChunk;
             if (st.st_size >= 0 && static_cast<uint64_t>(st.st_size) < kReadChunk)
                 first = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256);
             LineReader lines(file.get(), first);
-            bool grown = false;
+            RowSink sink(*this, internal::GridStore::Of(*this), Separator, st.st_size);
+            // Out of memory mid-file keeps the rows read so far.
+            struct KeepRows {
+                const RowSink& sink;
+                int32_t& row;
+                int32_t& widest;
+                ~KeepRows() {
+                    row = sink.LastRow();
+                    widest = sink.Widest();
+                }
+            } keep{sink, row, widest};
             char* line = nullptr;
             size_t size = 0;
-            // Once the first MB is read, the file's size tells about how many rows follow:
-            // room for a tenth more, unless that would cost more than the file itself.
-            constexpr size_t kSampleBytes = size_t{1} << 20;
-            size_t sampled = 0;
-            bool expected = st.st_size < static_cast<off_t>(4 * kSampleBytes);
-            const bool one_byte = Separator.size() == 1;
-            for (;;) {
-                size_t text = 0;
-                size_t count = 0;
-                bool split = false;
-#if defined(__SSE2__)
-                // A CR separator would split the CRs before the LF too: Next takes those.
-                split = one_byte && Separator[0] != '\r' &&
-                        lines.NextSplit(Separator[0], line, size, text, split_pieces, count);
-#endif
-                if (!split) {
-                    if (!lines.Next(line, size)) break;
-                    // Most lines hold no CR but the one before their LF: a one-byte separator
-                    // then splits them in the same pass that looks for another.
-                    text = size;
-                    while (text > 0 && line[text - 1] == '\r') --text;
-                    split = one_byte && text < (size_t{1} << 30) &&
-                            SplitAtByte(line, text, Separator[0], split_pieces, count);
+            if (RowSink::Bulk(Separator)) {
+                for (;;) {
+                    size_t used = 0;
+                    char* held = lines.Held(size);
+                    const RowSink::Next next = sink.TakeWholeLines(held, size, used);
+                    lines.Consume(used);
+                    if (next == RowSink::Next::kStop) break;
+                    // A line longer than a window, or the last one, which has no LF.
+                    if (next == RowSink::Next::kLongLine || lines.Ended()) {
+                        if (!lines.Next(line, size) || !sink.TakeLine(line, size)) break;
+                        continue;
+                    }
+                    lines.Fill();
                 }
-                if (!expected && (sampled += size + 1) >= kSampleBytes) {
-                    expected = true;
-                    const double per_byte =
-                        static_cast<double>(row + 1) / static_cast<double>(sampled);
-                    const double rows = 1.1 * per_byte * static_cast<double>(st.st_size);
-                    const double most = static_cast<double>(st.st_size) / 24.0;
-                    store.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
-                }
-                size = split ? text : DropCarriageReturns(line, size);
-                if (size == 0) continue;
-                if (line[0] == kEndOfFile || row == INT32_MAX - 1) break;
-                ++row;
-                // Rows up to FixedRows exist already; the first row past them sets the count,
-                // which only grows from then on (growing never moves the cursor), so the
-                // final count set below stands for every step in between.
-                if (!grown && row > FixedRows()) {
-                    SetRowCount(row + 1);
-                    grown = true;
-                }
-                if (split) {
-                    store.FillRow(row, std::span(split_pieces.data(), count), true);
-                    widest = std::max(widest, static_cast<int32_t>(count));
-                } else {
-                    widest = std::max(widest, StoreLine(store, row, std::string_view(line, size),
-                                                        Separator, pieces));
+            } else {
+                while (lines.Next(line, size) && sink.TakeLine(line, size)) {
                 }
             }
             cause = lines.Error();

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,23 @@ public:
     // Room for n text bytes (0 < n <= kMaxSharedText), or nullptr. Counts once in the block.
     char* TakeText(size_t n);
 
+    // Room for a row filled in bulk: bytes from a cell's alignment (8), then spare bytes that may
+    // be written over but stay free; counted users times in the block. nullptr when that does not
+    // fit a block or no block can be had. Inline, as a load takes one a row.
+    char* TakeRun(size_t bytes, size_t spare, size_t users) {
+        const auto at = (reinterpret_cast<uintptr_t>(next_) + kRunAlign - 1) & ~(kRunAlign - 1);
+        if (current_ != nullptr && bytes + spare <= reinterpret_cast<uintptr_t>(end_) - at)
+            [[likely]] {
+            next_ = reinterpret_cast<char*>(at);
+        } else if (!Room(bytes + spare, kRunAlign)) {
+            return nullptr;
+        }
+        char* run = next_;
+        next_ += bytes;
+        reinterpret_cast<Chunk*>(current_)->live += users;
+        return run;
+    }
+
     // One more (one fewer) user of the block holding p. Release frees the block at zero.
     static void Retain(const void* p) {
         Chunk* chunk = ChunkOf(p);
@@ -84,6 +102,7 @@ private:
     };
     static void Free(Chunk* chunk);
     static constexpr size_t kHeaderBytes = 32;
+    static constexpr uintptr_t kRunAlign = 8;  // a Cell's
     static_assert(sizeof(Chunk) <= kHeaderBytes);
     static Chunk* ChunkOf(const void* p) {
         return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(kChunkBytes - 1));
@@ -129,6 +148,49 @@ public:
 #else
         SetInline(text);
 #endif
+    }
+
+    // Makes the cell of a piece at slot as Cell(piece, arena) would, without a branch on its
+    // length (short and long texts mix in any order in a table): up to 15 bytes inline, a longer
+    // text shared, its bytes copied to text, which then moves past them. The 64 bytes from
+    // piece.data() are read and the 64 from text written, whatever the length; the piece is at
+    // most kMaxSharedText bytes, and text lies in a block in which the cell is counted.
+    static void PutBulk(void* slot, std::string_view piece, char*& text) noexcept {
+        VELMORA_GRID_ASSERT(piece.size() <= CellArena::kMaxSharedText,
+                            "a bulk cell's text fits a block");
+        const size_t len = piece.size();
+        const bool shared = len > kInlineMax;
+#if defined(__SSE2__)
+        const auto* src = reinterpret_cast<const __m128i*>(piece.data());
+        auto* dst = reinterpret_cast<__m128i*>(text);
+        const __m128i head = _mm_loadu_si128(src);
+        _mm_storeu_si128(dst, head);
+        _mm_storeu_si128(dst + 1, _mm_loadu_si128(src + 1));
+        _mm_storeu_si128(dst + 2, _mm_loadu_si128(src + 2));
+        _mm_storeu_si128(dst + 3, _mm_loadu_si128(src + 3));
+        if (len > 64) [[unlikely]]
+            std::memcpy(text + 64, piece.data() + 64, len - 64);
+        const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i short_form = _mm_or_si128(
+            _mm_and_si128(head, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len)), at)),
+            _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(len)), 15));
+        const __m128i long_form =
+            _mm_set_epi64x(static_cast<int64_t>(len | uint64_t{kShared} << 56),
+                           static_cast<int64_t>(reinterpret_cast<uintptr_t>(text)));
+        const __m128i pick = _mm_set1_epi64x(-static_cast<int64_t>(shared));
+        _mm_storeu_si128(
+            static_cast<__m128i*>(slot),
+            _mm_or_si128(_mm_and_si128(pick, long_form), _mm_andnot_si128(pick, short_form)));
+#else
+        Cell* cell = new (slot) Cell();
+        if (!shared) {
+            cell->SetInline(piece);
+        } else {
+            std::memcpy(text, piece.data(), len);
+            cell->SetWords(reinterpret_cast<uint64_t>(text), len | uint64_t{kShared} << 56);
+        }
+#endif
+        text += len & (size_t{0} - size_t{shared});
     }
 
     Cell(const Cell& other) { CopyFrom(other); }
@@ -252,6 +314,7 @@ private:
 };
 
 static_assert(sizeof(Cell) == 16);
+static_assert(alignof(Cell) == 8, "CellArena::TakeRun aligns a run as a cell");
 
 // Whether a cell's text equals a text of up to 15 bytes, prepared once: a cell keeps such a
 // text inline with its bytes after the text zeroed, so equal cells are found with one 16-byte

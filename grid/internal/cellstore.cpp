@@ -21,9 +21,6 @@ const std::string kEmptyText;
 constexpr int64_t kRowSlack = 4096;
 constexpr int64_t kColSlack = 16;
 
-// What a cell in a row's map costs beside its string: the tree node and its allocation.
-constexpr size_t kFarCellCost = sizeof(Cell) + 48;
-
 bool WithinGrowth(int64_t index, int64_t size, int64_t slack) {
     return index < size + std::max(size, slack);
 }

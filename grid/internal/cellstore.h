@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -211,6 +212,16 @@ public:
     // padded: the 16 bytes from every piece's data() can be read (FillRow's).
     void FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
                    CellArena& arena, bool padded);
+    // Takes n cells that CellStore::FillFreshRow made on borrowed slots as the whole of a row
+    // that holds nothing: none owns a string, so the row is plain.
+    void AdoptFresh(Cell* slots, size_t n) {
+        VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
+        dense_.Borrow(slots, n);
+        dense_.size_ = static_cast<uint32_t>(n);
+        dense_.SetPlain(true);
+        VELMORA_GRID_ASSERT(!dense_.empty() && !dense_.back().empty(), "a fill ends on a text");
+        VELMORA_GRID_ASSERT(OwnsNone(), "a fresh row's mark is what its cells say");
+    }
     // Drops empty cells at the end of the array, and the map when it is empty.
     void TrimTail();
     // Restores the invariants after bulk writes to the array: far cells it has grown over and
@@ -324,6 +335,16 @@ public:
     // reader has them), which lets a row that held nothing take its short texts in one load.
     void FillRow(int32_t row, std::span<const std::string_view> pieces, bool padded = false);
 
+    // What FillFreshRow may read past the end of every piece, and the most pieces it takes.
+    static constexpr size_t kFreshPadding = 64;
+    static constexpr size_t kFreshMaxPieces = 64;
+    // FillRow(row, pieces) for a row that a load in order appends or that is dense and holds
+    // nothing, in one block run and without a branch a cell: for the rows of a table, which keep
+    // their texts in the array and none over kMaxSharedText bytes, up to kFreshMaxPieces
+    // pieces. False, with nothing stored, for any other row (or no block to be had): FillRow
+    // then takes it. The kFreshPadding bytes from every piece's data() can be read.
+    bool FillFreshRow(int32_t row, const std::string_view* pieces, size_t n);
+
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
     // still grow the vector), so that a large table does not grow it by doubling.
     void ExpectRows(int64_t n);
@@ -413,6 +434,9 @@ private:
     // Whether a far cell of the row lies in [c0, c1).
     static bool FarWithin(const RowCells& cells, int64_t c0, int64_t c1);
 
+    // What a cell in a row's map costs beside its string: the tree node and its allocation.
+    static constexpr size_t kFarCellCost = sizeof(Cell) + 48;
+
     CellArena arena_;  // first: every row below may borrow from it
     std::vector<RowCells> rows_;
     std::map<int32_t, RowCells> far_rows_;  // keys >= rows_.size()
@@ -435,6 +459,47 @@ inline const Cell* CellStore::RowView::At(int64_t col) const {
         if (it != far->end()) return &it->second;
     }
     return nullptr;
+}
+
+inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces, size_t n) {
+    RowCells* target = nullptr;
+    // A wider row may well be sparse, which only a look at every piece would tell: FillRow's
+    // own look is then the only one.
+    if (row < 0 || n > kFreshMaxPieces) return false;
+    if (Idx(row) < rows_.size()) {
+        target = &rows_[Idx(row)];
+        if (!target->Empty()) return false;
+    } else if (Idx(row) != rows_.size() || !far_rows_.empty()) {
+        return false;
+    }
+    // Written as masks: a branch on each piece's length would miss on every other cell.
+    constexpr int kTopBit = std::numeric_limits<size_t>::digits - 1;
+    size_t end = 0;
+    size_t texts = 0;
+    size_t long_bytes = 0;
+    size_t longs = 0;
+    size_t over = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t len = pieces[i].size();
+        const size_t text = size_t{len != 0};
+        const size_t shared = (Cell::kInlineMax - len) >> kTopBit;  // len > kInlineMax
+        end ^= (end ^ (i + 1)) & (size_t{0} - text);
+        texts += text;
+        longs += shared;
+        long_bytes += len & (size_t{0} - shared);
+        over |= (CellArena::kMaxSharedText - len) >> kTopBit;
+    }
+    // FillSparseRow keeps every text in the array when the last one is dense enough there.
+    if (over != 0 || texts * kFarCellCost < end * sizeof(Cell)) return false;
+    if (target == nullptr) target = &rows_.emplace_back();  // before anything is counted
+    if (end == 0) return true;
+    const size_t slot_bytes = end * sizeof(Cell);
+    char* const run = arena_.TakeRun(slot_bytes + long_bytes, kFreshPadding, 1 + longs);
+    if (run == nullptr) return false;
+    char* text = run + slot_bytes;
+    for (size_t i = 0; i < end; ++i) Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
+    target->AdoptFresh(reinterpret_cast<Cell*>(run), end);
+    return true;
 }
 
 template <class Pred>
