@@ -393,8 +393,8 @@ void BM_PlainLoad(benchmark::State& state) {
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
 }
 
-void BM_FloorLoad(benchmark::State& state) {
-    const Data& d = DataFor(static_cast<int32_t>(state.range(0)));
+// The load's floor on d's file: read at once and split into (offset, length) cells.
+void TimeFloorLoads(benchmark::State& state, const Data& d) {
     const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(FloorLoad(d.file).cells.size()); });
     for (auto _ : state) {
         auto t = std::make_unique<FloorTable>(FloorLoad(d.file));
@@ -407,6 +407,10 @@ void BM_FloorLoad(benchmark::State& state) {
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
 }
 
+void BM_FloorLoad(benchmark::State& state) {
+    TimeFloorLoads(state, DataFor(static_cast<int32_t>(state.range(0))));
+}
+
 TmStrGrid& LoadedGrid(int32_t rows) {
     static std::map<int32_t, std::unique_ptr<TmStrGrid>> cache;
     auto& slot = cache[rows];
@@ -417,17 +421,19 @@ TmStrGrid& LoadedGrid(int32_t rows) {
     return *slot;
 }
 
-void BM_Save(benchmark::State& state) {
-    const auto rows = static_cast<int32_t>(state.range(0));
-    const Data& d = DataFor(rows);
-    const TmStrGrid& g = LoadedGrid(rows);
-    const fs::path out = BenchDir() / "out-grid.fdf";
+// Saves g, loaded from d's file, over out again and again (the first save makes out).
+void TimeSaves(benchmark::State& state, const Data& d, const TmStrGrid& g, const fs::path& out) {
     const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(g.SaveToFile(out, "|")); });
     if (ReadFileSize(out) != static_cast<int64_t>(d.bytes.size()))
         state.SkipWithError("SaveToFile wrote another size than the generated file");
     for (auto _ : state)
         if (!g.SaveToFile(out, "|")) state.SkipWithError("SaveToFile failed");
     ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+}
+
+void BM_Save(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    TimeSaves(state, DataFor(rows), LoadedGrid(rows), BenchDir() / "out-grid.fdf");
 }
 
 void BM_PlainSave(benchmark::State& state) {
@@ -549,17 +555,7 @@ void BM_RealLoad(benchmark::State& state) {
 }
 
 void BM_RealFloorLoad(benchmark::State& state) {
-    const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
-    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(FloorLoad(d.file).cells.size()); });
-    for (auto _ : state) {
-        auto t = std::make_unique<FloorTable>(FloorLoad(d.file));
-        benchmark::DoNotOptimize(t->cells.size());
-        state.PauseTiming();
-        t.reset();
-        state.ResumeTiming();
-        ResetHeap(state);
-    }
-    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+    TimeFloorLoads(state, DataFor(static_cast<int32_t>(state.range(0)), Table::kReal));
 }
 
 // What the kernel alone takes to give a process the memory a loaded grid of the real table holds
@@ -601,13 +597,7 @@ void BM_RealSave(benchmark::State& state) {
     const Data& d = DataFor(static_cast<int32_t>(state.range(0)), Table::kReal);
     auto g = std::make_unique<TmStrGrid>();
     g->LoadFromFile(d.file, "|");
-    const fs::path out = BenchDir() / "out-real-grid.fdf";
-    const int64_t peak = PeakOf([&] { benchmark::DoNotOptimize(g->SaveToFile(out, "|")); });
-    if (ReadFileSize(out) != static_cast<int64_t>(d.bytes.size()))
-        state.SkipWithError("SaveToFile wrote another size than the generated file");
-    for (auto _ : state)
-        if (!g->SaveToFile(out, "|")) state.SkipWithError("SaveToFile failed");
-    ReportPeak(state, peak, d.cells, static_cast<int64_t>(d.bytes.size()));
+    TimeSaves(state, d, *g, BenchDir() / "out-real-grid.fdf");
 }
 
 // The same save to a name that is free, as the durable floor's is: what the save costs beside
