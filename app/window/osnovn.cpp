@@ -1,6 +1,7 @@
 #include "app/window/osnovn.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -227,6 +228,31 @@ void TMainForm::Button7Click() {
     browser_->Navigate(QStringLiteral("http://%1/sms.php")
                            .arg(QStringLiteral(VELMORA_MAKER_HOST))
                            .toStdU16String());
+}
+
+void TMainForm::setVisible(bool visible) {
+    if (visible && !laid_out_) {
+        laid_out_ = true;
+        LayOutBeforeFirstShow();
+    }
+    QWidget::setVisible(visible);
+}
+
+void TMainForm::LayOutBeforeFirstShow() {
+    // The style's polish comes first: it sets the fonts and margins the layouts measure.
+    ensurePolished();
+    // The requests the building left behind would each start a ripple of their own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // findChildren lists parents before their children, so backwards every control's layout
+    // is settled before its parent's measures it. The hidden pages are laid out when shown.
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        QWidget* w = *it;
+        if (w->layout() != nullptr && !w->isWindow() && w->isVisibleTo(this)) {
+            w->layout()->activate();
+        }
+    }
+    if (layout() != nullptr) layout()->activate();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -71,6 +71,9 @@ public:
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // The first show lays the whole window out before it is shown (LayOutBeforeFirstShow).
+    void setVisible(bool visible) override;
+
     // The operator buttons b1..b8, counted from 1.
     static constexpr int32_t kOperatorButtons = 8;
 
@@ -158,6 +161,11 @@ private:
     void ShowGrid();
     void CentreOnDesktop();
     void ShowStartNotice();
+    // Polishes every control and settles every layout of the shown pages, the innermost first,
+    // so that the window is shown in its final layout and painted once. Laid out top down as
+    // Qt's show does, each layout would tell its parent's in a later turn of the event loop,
+    // and each such turn reaching the tab widget repaints the whole window.
+    void LayOutBeforeFirstShow();
 
     std::unique_ptr<Ui::TMainForm> ui_;
     SkinManager* smc_ = nullptr;
@@ -181,6 +189,7 @@ private:
     std::array<QPushButton*, kOperatorButtons + 1> operator_buttons_{};
     std::array<std::string, kOperatorButtons + 1> button_links_;
     bool start_notice_due_ = false;  // the unread tables' notices wait for the window
+    bool laid_out_ = false;          // LayOutBeforeFirstShow has run
 };
 
 }  // namespace velmora
