@@ -21,6 +21,7 @@
 #include "contacts/phonenumber.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
+#include "platform/widgets/firstshow.h"
 #include "ui_contactspage.h"
 
 namespace velmora {
@@ -45,6 +46,7 @@ ContactsPage::ContactsPage(QWidget* parent)
       ui_(std::make_unique<Ui::ContactsPage>()),
       filter_(new ContactsFilter(this)) {
     ui_->setupUi(this);
+    EnableClearButtonOnFirstShow(ui_->SearchEd);
     // Each half says what its deletion took at its foot; hidden, the notices take no room.
     contacts_undo_ = new UndoNotice(this);
     contacts_undo_->setObjectName(QStringLiteral("ContactsUndoNotice"));

@@ -21,6 +21,7 @@
 #include "grid/atomicfile.h"
 #include "platform/boxes/guarded.h"
 #include "platform/boxes/messagebox.h"
+#include "platform/widgets/firstshow.h"
 
 namespace velmora {
 
@@ -30,7 +31,7 @@ JournalPage::JournalPage(QWidget* parent) : QWidget(parent) {
     auto* searchLabel = new QLabel(QStringLiteral("Поиск:"), this);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("JournalSearchEd"));
-    search_->setClearButtonEnabled(true);
+    EnableClearButtonOnFirstShow(search_);
     searchLabel->setBuddy(search_);
     found_ = new QLabel(this);
     found_->setObjectName(QStringLiteral("JournalFoundLabel"));

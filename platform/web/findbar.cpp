@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/web/overlaykeys.h"
+#include "platform/widgets/firstshow.h"
 
 namespace velmora {
 
@@ -26,7 +27,7 @@ constexpr int kRightMargin = 20;  // clear of the page's vertical scroll bar
 
 QToolButton* MakeButton(QStyle::StandardPixmap icon, const QString& hint, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
+    SetStandardIconOnFirstShow(button, icon);
     button->setToolTip(hint);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -46,7 +47,7 @@ FindBar::FindBar(QWebEngineView* view, QWidget* parent) : QFrame(parent), view_(
 
     edit_ = new QLineEdit(this);
     edit_->setPlaceholderText(QStringLiteral("Найти на странице"));
-    edit_->setClearButtonEnabled(true);
+    EnableClearButtonOnFirstShow(edit_);
     count_ = new QLabel(this);
     count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("000 из 000")));
     count_->setAlignment(Qt::AlignCenter);

@@ -46,7 +46,7 @@ void SkinManager::SetActive(bool active) {
     if (active) {
         saved_style_ = QApplication::style()->name();
         saved_palette_ = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(QStyleFactory::create(QLatin1String(kStyleName)));
         QApplication::setPalette(SkinPalette());
     } else {
         if (QStyle* style = QStyleFactory::create(saved_style_)) QApplication::setStyle(style);

@@ -23,6 +23,8 @@ public:
 
     // The palette the theme applies.
     static QPalette SkinPalette();
+    // The style the theme applies.
+    static constexpr const char* kStyleName = "Fusion";
 
 private:
     bool active_ = false;

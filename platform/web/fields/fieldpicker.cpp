@@ -12,6 +12,7 @@
 
 #include "platform/web/fields/fieldfiller.h"
 #include "platform/web/overlaykeys.h"
+#include "platform/widgets/firstshow.h"
 
 namespace velmora {
 
@@ -48,7 +49,7 @@ FieldPicker::FieldPicker(QWebEngineView* view, QWidget* parent) : QFrame(parent)
     notice_->hide();
     edit_ = new QLineEdit(this);
     edit_->setPlaceholderText(QStringLiteral("Поиск"));
-    edit_->setClearButtonEnabled(true);
+    EnableClearButtonOnFirstShow(edit_);
     list_ = new QListWidget(this);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setUniformItemSizes(true);
