@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -50,6 +54,50 @@ QString CellToQString(const std::string& cell) {
 // The local page html/<name> under the program folder, as the browser is given it.
 std::u16string LocalPage(const std::filesystem::path& programDir, const char* name) {
     return PathToQString(programDir / "html" / name).toStdU16String();
+}
+
+// Gives the tab bar and the pages' stack of a tab widget not shown yet the places its first show
+// gives them. The tab widget places them only once it is visible, after its pages are shown: their
+// controls, the web view's surface among them, would be laid out and made for a size they then
+// lose. The show places them again all the same; computed as the tab widget does, the places
+// stay, and any place that differed is put right there as it always was.
+void PlaceTabsBeforeShow(QTabWidget* tabs) {
+    auto* stack = tabs->findChild<QStackedWidget*>(QStringLiteral("qt_tabwidget_stackedwidget"),
+                                                   Qt::FindDirectChildrenOnly);
+    QTabBar* bar = tabs->tabBar();
+    if (stack == nullptr || bar == nullptr || tabs->documentMode() ||
+        tabs->cornerWidget(Qt::TopLeftCorner) != nullptr ||
+        tabs->cornerWidget(Qt::TopRightCorner) != nullptr) {
+        return;
+    }
+    const QStyle* style = tabs->style();
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(tabs);
+    option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+    const bool rounded = tabs->tabShape() == QTabWidget::Rounded;
+    switch (tabs->tabPosition()) {
+        case QTabWidget::North:
+            option.shape = rounded ? QTabBar::RoundedNorth : QTabBar::TriangularNorth;
+            break;
+        case QTabWidget::South:
+            option.shape = rounded ? QTabBar::RoundedSouth : QTabBar::TriangularSouth;
+            break;
+        case QTabWidget::West:
+            option.shape = rounded ? QTabBar::RoundedWest : QTabBar::TriangularWest;
+            break;
+        case QTabWidget::East:
+            option.shape = rounded ? QTabBar::RoundedEast : QTabBar::TriangularEast;
+            break;
+    }
+    option.tabBarSize = bar->isVisibleTo(tabs) ? bar->sizeHint() : QSize(0, stack->frameWidth());
+    option.leftCornerWidgetSize = QSize(0, 0);
+    option.rightCornerWidgetSize = QSize(0, 0);
+    option.tabBarRect = bar->geometry();
+    QRect selected = bar->tabRect(bar->currentIndex());
+    selected.moveTopLeft(selected.topLeft() + bar->pos());
+    option.selectedTabRect = selected;
+    bar->setGeometry(style->subElementRect(QStyle::SE_TabWidgetTabBar, &option, tabs));
+    stack->setGeometry(style->subElementRect(QStyle::SE_TabWidgetTabContents, &option, tabs));
 }
 
 }  // namespace
@@ -253,6 +301,7 @@ void TMainForm::LayOutBeforeFirstShow() {
         }
     }
     if (layout() != nullptr) layout()->activate();
+    PlaceTabsBeforeShow(ui_->pg);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -161,10 +161,12 @@ private:
     void ShowGrid();
     void CentreOnDesktop();
     void ShowStartNotice();
-    // Polishes every control and settles every layout of the shown pages, the innermost first,
-    // so that the window is shown in its final layout and painted once. Laid out top down as
-    // Qt's show does, each layout would tell its parent's in a later turn of the event loop,
-    // and each such turn reaching the tab widget repaints the whole window.
+    // Polishes every control, settles every layout of the shown pages, the innermost first, and
+    // places the tab widget's bar and pages, so that the window is shown in its final layout and
+    // painted once. Laid out top down as Qt's show does, each layout would tell its parent's in
+    // a later turn of the event loop, and each such turn reaching the tab widget repaints the
+    // whole window; the tab widget places its pages only after they are shown, so the web view's
+    // surface would be made twice.
     void LayOutBeforeFirstShow();
 
     std::unique_ptr<Ui::TMainForm> ui_;
