@@ -511,9 +511,10 @@ private:
             // Room for a tenth more rows than the sample promises, unless that would cost more
             // than the file itself.
             const double per_byte = static_cast<double>(row_ + 1) / static_cast<double>(sampled_);
-            const double rows = 1.1 * per_byte * static_cast<double>(file_size_);
+            const double likely = per_byte * static_cast<double>(file_size_);
             const double most = static_cast<double>(file_size_) / 24.0;
-            store_.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
+            store_.ExpectRows(static_cast<int64_t>(std::min(1.1 * likely, most)),
+                              static_cast<int64_t>(likely));
         }
         if (text_size == 0) return Step::kSkip;
         if (text[0] == kEndOfFile || row_ == INT32_MAX - 1) return Step::kStop;
@@ -577,7 +578,8 @@ private:
                                         static_cast<size_t>(at - line));
                 if (step == Step::kStop) return false;
                 if (step == Step::kRow) {
-                    if (!store_.FillFreshRow(row_, pieces, count))
+                    if (!store_.FillFreshRow(row_, pieces, count,
+                                             static_cast<size_t>(text_end - line)))
                         store_.FillRow(row_, std::span(pieces, count), true);
                     widest_ = std::max(widest_, static_cast<int32_t>(count));
                 }

@@ -189,15 +189,18 @@ RowCells* CellStore::FindRowMut(int32_t row) {
     return const_cast<RowCells*>(std::as_const(*this).FindRow(row));
 }
 
-void CellStore::ExpectRows(int64_t n) {
+void CellStore::ExpectRows(int64_t n, int64_t likely) {
     if (n <= 0 || static_cast<size_t>(n) <= rows_.capacity()) return;
     rows_.reserve(static_cast<size_t>(std::min<int64_t>(n, INT32_MAX)));
+    arena_.ExpectLarge();
     // The rows are about to be filled in order: their pages are made in one call rather than
-    // one fault a page (best effort; a kernel without it faults them in as before).
+    // one fault a page (best effort; a kernel without it faults them in as before). The room
+    // kept past the likely rows makes its pages only if rows come to need them.
     constexpr uintptr_t kPage = 4096;
+    const size_t made = static_cast<size_t>(std::clamp<int64_t>(likely, 0, n));
     const auto begin =
         (reinterpret_cast<uintptr_t>(rows_.data() + rows_.size()) + kPage - 1) & ~(kPage - 1);
-    const auto end = reinterpret_cast<uintptr_t>(rows_.data() + rows_.capacity()) & ~(kPage - 1);
+    const auto end = reinterpret_cast<uintptr_t>(rows_.data() + made) & ~(kPage - 1);
     if (end > begin)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
@@ -512,6 +515,35 @@ bool CellStore::WholeRowsWithin(int32_t first, int32_t end, int32_t width) const
     if (end > DenseRows()) return false;
     for (int32_t r = std::max(first, 0); r < end; ++r)
         if (!rows_[Idx(r)].WithinPrefix(width)) return false;
+    return true;
+}
+
+bool CellStore::FillFreshRowMeasured(RowCells& target, const std::string_view* pieces, size_t n) {
+    // Written as masks: a branch on each piece's length would miss on every other cell.
+    constexpr int kTopBit = std::numeric_limits<size_t>::digits - 1;
+    size_t end = 0;
+    size_t texts = 0;
+    size_t long_bytes = 0;
+    size_t longs = 0;
+    size_t over = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t len = pieces[i].size();
+        const size_t text = size_t{len != 0};
+        const size_t shared = (Cell::kInlineMax - len) >> kTopBit;  // len > kInlineMax
+        end ^= (end ^ (i + 1)) & (size_t{0} - text);
+        texts += text;
+        longs += shared;
+        long_bytes += len & (size_t{0} - shared);
+        over |= (CellArena::kMaxSharedText - len) >> kTopBit;
+    }
+    if (over != 0 || texts * kFarCellCost < end * sizeof(Cell)) return false;
+    if (end == 0) return true;
+    const size_t slot_bytes = end * sizeof(Cell);
+    char* const run = arena_.TakeRun(slot_bytes + long_bytes, kFreshPadding, 1 + longs);
+    if (run == nullptr) return false;
+    char* text = run + slot_bytes;
+    for (size_t i = 0; i < end; ++i) Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
+    target.AdoptFresh(reinterpret_cast<Cell*>(run), end);
     return true;
 }
 

@@ -343,11 +343,13 @@ public:
     // their texts in the array and none over kMaxSharedText bytes, up to kFreshMaxPieces
     // pieces. False, with nothing stored, for any other row (or no block to be had): FillRow
     // then takes it. The kFreshPadding bytes from every piece's data() can be read.
-    bool FillFreshRow(int32_t row, const std::string_view* pieces, size_t n);
+    // text_bound: at least the pieces' bytes together (their line's length is).
+    bool FillFreshRow(int32_t row, const std::string_view* pieces, size_t n, size_t text_bound);
 
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
-    // still grow the vector), so that a large table does not grow it by doubling.
-    void ExpectRows(int64_t n);
+    // still grow the vector), so that a large table does not grow it by doubling. The pages of
+    // the first likely of them are made at once, as are those of every cell block from here on.
+    void ExpectRows(int64_t n, int64_t likely);
 
     // Erases every stored cell of the row.
     void ClearRow(int32_t row);
@@ -423,6 +425,9 @@ private:
     static Cell* CellPtr(RowCells& cells, int32_t col, bool create);
     // Erases the row's cell at col (col >= 0), if it stores one.
     static void EraseCell(RowCells& cells, int32_t col);
+    // FillFreshRow for a row whose line is longer than a block's text may be, which only a look
+    // at every piece can tell about.
+    bool FillFreshRowMeasured(RowCells& target, const std::string_view* pieces, size_t n);
     // FillRow for a row that holds nothing yet; end: one past the last non-empty piece.
     void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end,
                        bool padded);
@@ -461,7 +466,8 @@ inline const Cell* CellStore::RowView::At(int64_t col) const {
     return nullptr;
 }
 
-inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces, size_t n) {
+inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces, size_t n,
+                                    size_t text_bound) {
     RowCells* target = nullptr;
     // A wider row may well be sparse, which only a look at every piece would tell: FillRow's
     // own look is then the only one.
@@ -472,33 +478,33 @@ inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces,
     } else if (Idx(row) != rows_.size() || !far_rows_.empty()) {
         return false;
     }
-    // Written as masks: a branch on each piece's length would miss on every other cell.
-    constexpr int kTopBit = std::numeric_limits<size_t>::digits - 1;
-    size_t end = 0;
-    size_t texts = 0;
-    size_t long_bytes = 0;
-    size_t longs = 0;
-    size_t over = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const size_t len = pieces[i].size();
-        const size_t text = size_t{len != 0};
-        const size_t shared = (Cell::kInlineMax - len) >> kTopBit;  // len > kInlineMax
-        end ^= (end ^ (i + 1)) & (size_t{0} - text);
-        texts += text;
-        longs += shared;
-        long_bytes += len & (size_t{0} - shared);
-        over |= (CellArena::kMaxSharedText - len) >> kTopBit;
-    }
-    // FillSparseRow keeps every text in the array when the last one is dense enough there.
-    if (over != 0 || texts * kFarCellCost < end * sizeof(Cell)) return false;
     if (target == nullptr) target = &rows_.emplace_back();  // before anything is counted
-    if (end == 0) return true;
-    const size_t slot_bytes = end * sizeof(Cell);
-    char* const run = arena_.TakeRun(slot_bytes + long_bytes, kFreshPadding, 1 + longs);
+    if (text_bound > CellArena::kMaxSharedText) [[unlikely]]
+        return FillFreshRowMeasured(*target, pieces, n);
+    // Empty pieces at the end store nothing.
+    while (n > 0 && pieces[n - 1].empty()) --n;
+    if (n == 0) return true;
+    // Every piece fits a block and the last one is a text: the run is written in one pass, in
+    // room for the most its texts can take, and ends where they do.
+    const size_t slot_bytes = n * sizeof(Cell);
+    char* const run = arena_.TakeRun(slot_bytes + text_bound, kFreshPadding, 0);
     if (run == nullptr) return false;
     char* text = run + slot_bytes;
-    for (size_t i = 0; i < end; ++i) Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
-    target->AdoptFresh(reinterpret_cast<Cell*>(run), end);
+    size_t texts = 0;
+    size_t longs = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t len = pieces[i].size();
+        texts += size_t{len != 0};
+        longs += size_t{len > Cell::kInlineMax};
+        Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
+    }
+    // FillSparseRow keeps every text in the array when the last one is dense enough there.
+    if (texts * kFarCellCost < slot_bytes) {
+        arena_.DropRun(run);
+        return false;
+    }
+    arena_.EndRun(text, 1 + longs);
+    target->AdoptFresh(reinterpret_cast<Cell*>(run), n);
     return true;
 }
 
