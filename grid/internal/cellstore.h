@@ -159,6 +159,13 @@ private:
         size_ = 0;
         bits_ = 0;
     }
+    // Takes other's fields as they are (this holds nothing to free), leaving other empty.
+    void TakeFields(CellArray& other) {
+        data_ = other.data_;
+        size_ = other.size_;
+        bits_ = other.bits_;
+        other.Forget();
+    }
 
     Cell* data_ = nullptr;
     uint32_t size_ = 0;  // never above the capacity
@@ -168,28 +175,52 @@ private:
 // One row's cells: columns 0..dense().size()-1 in an array, farther ones in a map whose keys
 // are all >= dense().size(). Trailing empty texts are trimmed from the array.
 //
+// A row is 16 bytes, its array's: a table's rows hold no far cells, and a loaded one has as many
+// rows as lines. A row that has far cells keeps its array and its map in a box on the heap, and
+// its 16 bytes point to the box instead; an array never has UINT32_MAX cells, which marks it
+// boxed. The row boxes itself when it is given its first far cell (MakeFar) and unboxes when
+// its map is left empty (DropEmptyFar, which TrimTail and Normalize call): so far() is null
+// exactly when the row is unboxed. Boxing or unboxing moves the array's fields, not its cells:
+// a cell found before stays where it is, but a reference to the array (dense()) does not
+// outlive MakeFar or DropEmptyFar.
+//
 // A row is plain when none of its cells, dense or far, owns a string, so that the store may let
 // it go without destroying its cells once their arena goes too. Only FillFresh, which writes
 // every cell of a row that held none, sets the mark, from the cells it wrote; every non-const
-// way into a row (dense(), far(), Writable() on a mutable row) clears it before handing anything
-// out, so that no write path can leave it stale: moving a whole row carries it, nothing else.
+// way into a row (dense(), far(), MakeFar(), Writable() on a mutable row) clears it before
+// handing anything out, so that no write path can leave it stale: moving a whole row carries
+// it, nothing else.
 class RowCells {
 public:
     using FarCells = std::map<int32_t, Cell>;
 
     RowCells() = default;
-    RowCells(RowCells&&) noexcept = default;
-    RowCells& operator=(RowCells&&) noexcept = default;
+    RowCells(RowCells&& other) noexcept : dense_(std::move(other.dense_)) {}
+    RowCells& operator=(RowCells&& other) noexcept {
+        if (this != &other) {
+            Release();
+            dense_.TakeFields(other.dense_);
+        }
+        return *this;
+    }
+    ~RowCells() { Release(); }
 
-    const CellArray& dense() const { return dense_; }
-    const FarCells* far() const { return far_.get(); }
+    const CellArray& dense() const { return Array(); }
+    const FarCells* far() const { return Boxed() ? &Unboxed()->far : nullptr; }
     CellArray& dense() {
         Unmark();
-        return dense_;
+        return Array();
     }
-    std::unique_ptr<FarCells>& far() {
+    // The row's map, or nullptr when it has no far cells.
+    FarCells* far() {
         Unmark();
-        return far_;
+        return Boxed() ? &Unboxed()->far : nullptr;
+    }
+    // The row's map, made (the row boxed) when it has none.
+    FarCells& MakeFar();
+    // Unboxes the row when its map is empty.
+    void DropEmptyFar() {
+        if (Boxed() && Unboxed()->far.empty()) Unbox();
     }
     // A cell of this row found through a read, for writing.
     Cell& Writable(const Cell& cell) {
@@ -197,12 +228,16 @@ public:
         return const_cast<Cell&>(cell);
     }
 
-    bool Empty() const { return dense_.empty() && (!far_ || far_->empty()); }
+    bool Empty() const {
+        const FarCells* cells = far();
+        return Array().empty() && (cells == nullptr || cells->empty());
+    }
     // True when no stored cell lies at column n or beyond.
     bool WithinPrefix(int32_t n) const {
-        return static_cast<int64_t>(dense_.size()) <= n && (!far_ || far_->empty());
+        const FarCells* cells = far();
+        return static_cast<int64_t>(Array().size()) <= n && (cells == nullptr || cells->empty());
     }
-    bool Plain() const { return dense_.Plain(); }
+    bool Plain() const { return Array().Plain(); }
     // Whether no cell of the row, dense or far, owns a string: what Plain() claims.
     bool OwnsNone() const;
 
@@ -216,6 +251,7 @@ public:
     // that holds nothing: none owns a string, so the row is plain.
     void AdoptFresh(Cell* slots, size_t n) {
         VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
+        DropEmptyFar();
         dense_.Borrow(slots, n);
         dense_.size_ = static_cast<uint32_t>(n);
         dense_.SetPlain(true);
@@ -232,15 +268,40 @@ public:
     void LetGo() {
         if (!Plain()) return;
         VELMORA_GRID_ASSERT(OwnsNone(), "a plain row owns a string");
-        dense_.Abandon();
+        Array().Abandon();
     }
 
 private:
-    void Unmark() { dense_.SetPlain(false); }
+    // What a boxed row's 16 bytes point to.
+    struct Box {
+        CellArray dense;
+        FarCells far;
+    };
+    static constexpr uint32_t kBoxedSize = ~uint32_t{0};
+    static_assert(kBoxedSize > CellArray::kMaxCapacity, "no array is as long as the mark");
 
+    bool Boxed() const { return dense_.size_ == kBoxedSize; }
+    Box* Unboxed() const { return reinterpret_cast<Box*>(dense_.data_); }
+    const CellArray& Array() const { return Boxed() ? Unboxed()->dense : dense_; }
+    CellArray& Array() { return Boxed() ? Unboxed()->dense : dense_; }
+    void Unmark() { Array().SetPlain(false); }
+    // Moves the box's array back into the row's 16 bytes and frees the box.
+    void Unbox();
+    // Frees what the row holds: its box, or its array.
+    void Release() {
+        if (Boxed()) {
+            delete Unboxed();
+            dense_.Forget();
+        } else {
+            dense_.Reset();
+        }
+    }
+
+    // The array itself, or (boxed) the box's address and kBoxedSize.
     CellArray dense_;
-    std::unique_ptr<FarCells> far_;
 };
+
+static_assert(sizeof(RowCells) == 16, "a row is its array's 16 bytes");
 
 class CellStore {
 public:
