@@ -69,6 +69,15 @@ public:
     // be written over but stay free; counted users times in the block. nullptr when that does not
     // fit a block or no block can be had. Inline, as a load takes one a row.
     char* TakeRun(size_t bytes, size_t spare, size_t users) {
+        char* run = OpenRun(bytes, spare);
+        if (run != nullptr) reinterpret_cast<Chunk*>(current_)->live += users;
+        return run;
+    }
+
+    // A run whose end is known only once it is written: room as TakeRun gives it, counted
+    // nowhere yet, until EndRun(end, users) ends it at end (inside it) and counts users in its
+    // block. Nothing is taken in between.
+    char* OpenRun(size_t bytes, size_t spare) {
         const auto at = (reinterpret_cast<uintptr_t>(next_) + kRunAlign - 1) & ~(kRunAlign - 1);
         if (current_ != nullptr && bytes + spare <= reinterpret_cast<uintptr_t>(end_) - at)
             [[likely]] {
@@ -78,20 +87,14 @@ public:
         }
         char* run = next_;
         next_ += bytes;
-        reinterpret_cast<Chunk*>(current_)->live += users;
         return run;
     }
-
-    // A run whose end is known only once it is written: TakeRun(bytes, spare, 0), then either
-    // EndRun(end, users), which ends it at end (inside it) and counts users in its block, or
-    // DropRun(run), which gives all of it back; nothing is taken in between.
     void EndRun(char* end, size_t users) {
         VELMORA_GRID_ASSERT(current_ != nullptr && end >= current_ && end <= next_,
                             "a run ends inside itself");
         next_ = end;
         reinterpret_cast<Chunk*>(current_)->live += users;
     }
-    void DropRun(char* run) { EndRun(run, 0); }
 
     // A large table is coming: every block from here on makes its pages at once.
     void ExpectLarge() { chunks_made_ = std::max(chunks_made_, kSmallTableChunks); }
@@ -144,7 +147,8 @@ struct InlineMask {
 constexpr uint64_t LowBytes(size_t n) {
     return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
 }
-inline constexpr InlineMask kInlineMasks[16] = {
+// Internal linkage: each unit's own copy is reached without a lookup.
+static constexpr InlineMask kInlineMasks[16] = {
     {LowBytes(0), 0},           {LowBytes(1), 0},           {LowBytes(2), 0},
     {LowBytes(3), 0},           {LowBytes(4), 0},           {LowBytes(5), 0},
     {LowBytes(6), 0},           {LowBytes(7), 0},           {LowBytes(8), 0},

@@ -545,24 +545,23 @@ inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces,
     // Empty pieces at the end store nothing.
     while (n > 0 && pieces[n - 1].empty()) --n;
     if (n == 0) return true;
+    // FillSparseRow keeps every text in the array when the last one is dense enough there,
+    // which up to kFarCellCost / sizeof(Cell) pieces ending on a text always is.
+    const size_t slot_bytes = n * sizeof(Cell);
+    if (n > kFarCellCost / sizeof(Cell)) {
+        size_t texts = 0;
+        for (size_t i = 0; i < n; ++i) texts += size_t{!pieces[i].empty()};
+        if (texts * kFarCellCost < slot_bytes) return false;
+    }
     // Every piece fits a block and the last one is a text: the run is written in one pass, in
     // room for the most its texts can take, and ends where they do.
-    const size_t slot_bytes = n * sizeof(Cell);
-    char* const run = arena_.TakeRun(slot_bytes + text_bound, kFreshPadding, 0);
+    char* const run = arena_.OpenRun(slot_bytes + text_bound, kFreshPadding);
     if (run == nullptr) return false;
     char* text = run + slot_bytes;
-    size_t texts = 0;
     size_t longs = 0;
     for (size_t i = 0; i < n; ++i) {
-        const size_t len = pieces[i].size();
-        texts += size_t{len != 0};
-        longs += size_t{len > Cell::kInlineMax};
+        longs += size_t{pieces[i].size() > Cell::kInlineMax};
         Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
-    }
-    // FillSparseRow keeps every text in the array when the last one is dense enough there.
-    if (texts * kFarCellCost < slot_bytes) {
-        arena_.DropRun(run);
-        return false;
     }
     arena_.EndRun(text, 1 + longs);
     target->AdoptFresh(reinterpret_cast<Cell*>(run), n);
