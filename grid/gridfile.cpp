@@ -255,9 +255,54 @@ size_t FindMarksSse2(const char* p, size_t size, char sep, uint32_t* out) {
     }
     return n;
 }
+
+// The same with 64-byte vectors, the offsets of a block's marks packed by the processor (16
+// written at a time, whatever the number), where it has the instructions.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] size_t FindMarksAvx512(const char* p,
+                                                                              size_t size, char sep,
+                                                                              uint32_t* out) {
+    const __m512i seps = _mm512_set1_epi8(sep);
+    const __m512i crs = _mm512_set1_epi8('\r');
+    const __m512i lfs = _mm512_set1_epi8('\n');
+    const __m512i at_byte = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    size_t n = 0;
+    for (size_t at = 0; at < size; at += 64) {
+        const __m512i b = _mm512_loadu_si512(p + at);
+        const uint64_t hits = (_mm512_cmpeq_epi8_mask(b, seps) | _mm512_cmpeq_epi8_mask(b, crs) |
+                               _mm512_cmpeq_epi8_mask(b, lfs)) &
+                              ValidBits(size, at);
+        const __m512i packed = _mm512_maskz_compress_epi8(hits, at_byte);
+        const __m512i base = _mm512_set1_epi32(static_cast<int>(at));
+        const auto count = static_cast<size_t>(__builtin_popcountll(hits));
+        // The zero-masked forms: the plain ones start from an undefined vector, which GCC 12
+        // warns about.
+        for (size_t j = 0; j < 4; ++j) {
+            const __m128i quarter = j == 0   ? _mm512_maskz_extracti32x4_epi32(0xF, packed, 0)
+                                    : j == 1 ? _mm512_maskz_extracti32x4_epi32(0xF, packed, 1)
+                                    : j == 2 ? _mm512_maskz_extracti32x4_epi32(0xF, packed, 2)
+                                             : _mm512_maskz_extracti32x4_epi32(0xF, packed, 3);
+            _mm512_storeu_si512(
+                out + n + 16 * j,
+                _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, quarter), base));
+            if (16 * (j + 1) >= count) break;
+        }
+        n += count;
+    }
+    return n;
+}
 #endif
 
 using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
+
+#if defined(__SSE2__)
+bool HasAvx512Marks() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
 
 // For the checks: whether every way of finding the marks finds what a byte at a time does.
 [[maybe_unused]] bool MarksAgree(const char* p, size_t size, char sep) {
@@ -270,6 +315,7 @@ using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
         __builtin_cpu_supports("popcnt"))
         ways.push_back(FindMarksAvx2);
+    if (HasAvx512Marks()) ways.push_back(FindMarksAvx512);
 #endif
     for (FindMarksFn way : ways)
         if (way(p, size, sep, got.data()) != n ||
@@ -281,6 +327,7 @@ using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
 FindMarksFn PickFindMarks() {
 #if defined(__SSE2__)
     __builtin_cpu_init();
+    if (HasAvx512Marks()) return FindMarksAvx512;
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
         __builtin_cpu_supports("popcnt"))
         return FindMarksAvx2;
