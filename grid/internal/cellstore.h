@@ -89,7 +89,10 @@ public:
         }
         return *this;
     }
-    ~CellArray() { Reset(); }
+    // Most rows of a freed table have been let go of already: nothing to call for them.
+    ~CellArray() {
+        if (data_ != nullptr) Reset();
+    }
 
     // Starts an empty array on n borrowed slots (from CellArena::TakeSlots); an array uses at
     // most kMaxCapacity of them.
@@ -203,7 +206,12 @@ public:
         }
         return *this;
     }
-    ~RowCells() { Release(); }
+    ~RowCells() {
+        if (Boxed()) {
+            delete Unboxed();
+            dense_.Forget();
+        }
+    }
 
     const CellArray& dense() const { return Array(); }
     const FarCells* far() const { return Boxed() ? &Unboxed()->far : nullptr; }
