@@ -12,8 +12,9 @@
 // erases the cell.
 //
 // Layout: dense tables (rows 0..n, columns 0..m) are kept as one array of 16-byte cells a row
-// in one vector of rows, so that row moves are pointer moves and lookups are two index steps;
-// rows and columns far beyond the dense part live in ordered maps. Rows filled in bulk take
+// in one vector of 16-byte rows, so that row moves are pointer moves and lookups are two index
+// steps; rows and columns far beyond the dense part live in ordered maps (a row with far cells
+// keeps its array and its map in a box of its own: RowCells). Rows filled in bulk take
 // their cell slots and their texts of 16 to 4096 bytes from shared 2 MB blocks, so that a
 // loaded table costs a few allocations, not one a row and one a text.
 //
@@ -23,7 +24,7 @@
 //   store's arena; own, a std::string of the cell's: a text over 4096 bytes, one over 15 bytes
 //   written any other way, and any text once GetString has handed out a reference to it.
 // - Who owns what: the store owns its arena and its rows; a row owns its cell array and its
-//   far map; a cell owns its own string. A shared text and a borrowed cell array are counted in
+//   far map (and the box they share, when it has far cells); a cell owns its own string. A shared text and a borrowed cell array are counted in
 //   their block, which the arena owns: it frees a block when the count falls to zero, and every
 //   block it still has when it goes.
 // - What may outlive what: nothing taken from the store outlives it, and nothing counted in a
@@ -33,7 +34,8 @@
 //   (Take) is put back or destroyed before the store goes.
 // - Two marks share the word of a cell array's capacity: borrowed (the slots lie in a block and
 //   are given back to it, not freed) and plain (no cell of the row, dense or far, owns a
-//   string; see RowCells, which owns it).
+//   string; see RowCells, which owns it). A third, boxed, is a length no array has in a row's
+//   own 16 bytes (RowCells, which owns it too).
 //
 // Lifetime: a text, RowView or cell taken from the store stays valid until the next write, and
 // a text of one cell until GetString of that cell too; a string from GetString until its own
