@@ -456,16 +456,17 @@ void AtomicFileWriter::RunWriter() {
 
 // The file goes to the disk while it is written instead of all at the commit. Each written
 // buffer's writeback is started at once, so the disk works while the next buffer is formatted
-// and the commit's sync waits only for the tail. Past 32 MB the oldest 16 MB are waited for and
+// and the commit's sync waits only for the tail. Past 64 MB the oldest 16 MB are waited for and
 // dropped from the page cache, so that a large file's pages are taken again from those just
 // dropped rather than from memory the kernel must first find and clear (writing a 450 MB table
-// into fresh pages cost more than producing it). Best effort: the commit's sync reports any
-// failure.
+// into fresh pages cost more than producing it); a file of less than 64 MB, such as a 10^6-row
+// table, is not slowed down by the wait and the drop (1.3 ms of 15 at 42 MB). Best effort: the
+// commit's sync reports any failure.
 void AtomicFileWriter::Stream() {
     (void)::sync_file_range(fd_, static_cast<off_t>(writing_),
                             static_cast<off_t>(written_ - writing_), SYNC_FILE_RANGE_WRITE);
     writing_ = written_;
-    if (writing_ - dropped_ < 2 * kDropChunk) return;
+    if (writing_ - dropped_ < 4 * kDropChunk) return;
     const auto at = static_cast<off_t>(dropped_);
     if (::sync_file_range(
             fd_, at, static_cast<off_t>(kDropChunk),
