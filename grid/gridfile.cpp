@@ -643,7 +643,7 @@ int32_t RowsPerPart(const internal::CellStore& store, int32_t rows, int32_t cols
     }
     const uint64_t per_row = std::max<uint64_t>(1, bytes / std::max(sampled, 1));
     const uint64_t target = buffer / 4 * 3;
-    if (per_row * static_cast<uint64_t>(rows) < 3 * target) return 0;
+    if (static_cast<uint64_t>(rows) <= 3 * target / per_row) return 0;
     return static_cast<int32_t>(std::clamp<uint64_t>(target / per_row, 1, INT32_MAX));
 }
 
@@ -661,8 +661,8 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         const internal::CellStore& store = internal::GridStore::Of(*this);
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
-        // A large table is formatted on several cores: one core makes lines more slowly than
-        // the disk takes them.
+        // A large table is formatted on several cores while its parts are written, so that the
+        // writes, not the formatting, set the pace.
         const int32_t per_part = AtomicFileWriter::PartThreads() > 1
                                      ? RowsPerPart(store, rows, cols, Separator, out.BufferSize())
                                      : 0;
