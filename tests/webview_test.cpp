@@ -19,11 +19,13 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "platform/boxes/messagebox.h"
 #include "platform/system/webengineenv.h"
 #include "platform/web/browser.h"
+#include "platform/web/pagescript.h"
 #include "platform/web/popupwindow.h"
 #include "platform/web/webview.h"
 #include "testhttpserver.h"
@@ -58,6 +60,7 @@ private slots:
     void webViewDownload();
     void webViewCertificateErrorAsks_data();
     void webViewCertificateErrorAsks();
+    void pageScriptAnswersDroppedAsThePageGoes();
 
 private:
     QTemporaryDir profile_dir_;
@@ -363,6 +366,41 @@ void WebViewTest::webViewCertificateErrorAsks() {
     QCOMPARE(server.requestCount("/secure"), accept ? 1 : 0);
     if (accept)
         QTRY_COMPARE_WITH_TIMEOUT(web.view()->title(), QStringLiteral("secure"), kLoadTimeoutMs);
+}
+
+// A page answers its pending scripts as it is destroyed, with no result, while the view around
+// it is being torn down: RunInPage drops those answers. The engine's own call, run the same way,
+// shows that the answer really comes.
+void WebViewTest::pageScriptAnswersDroppedAsThePageGoes() {
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    server.setPage("/a", QByteArray("<html><body>A</body></html>"));
+    // Busy in the page long after the window has gone.
+    const QString busy = QStringLiteral(
+        "(() => { const end = Date.now() + 1500; while (Date.now() < end) {} return 1; })()");
+    for (const bool guarded : {false, true}) {
+        auto* window = new QWidget;
+        auto* web = new WebView(window);
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(web);
+        window->resize(300, 200);
+        window->show();
+        QSignalSpy loaded(web->view(), &QWebEngineView::loadFinished);
+        web->Navigate(U16(server.url("/a").toString()));
+        QVERIFY(loaded.wait(kLoadTimeoutMs));
+
+        int answers = 0;
+        QObject context;
+        const auto answer = [&answers](const QVariant&) { ++answers; };
+        if (guarded) {
+            RunInPage(web->view()->page(), busy, &context, answer);
+        } else {
+            web->view()->page()->runJavaScript(busy, QWebEngineScript::ApplicationWorld, answer);
+        }
+        QTest::qWait(200);
+        delete window;
+        QCOMPARE(answers, guarded ? 0 : 1);
+    }
 }
 
 }  // namespace velmora

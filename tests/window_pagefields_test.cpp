@@ -338,6 +338,9 @@ void WindowPageFieldsTest::contextMenuOffersContactsPickedLastAndTexts() {
     QTest::keyClick(numbers->Picker()->Edit(), Qt::Key_Down);
     QTest::keyClick(numbers->Picker()->Edit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(Value("plain"), QStringLiteral("+79161234567"), kTimeoutMs);
+    // The insertion is over once the field has been read back, a moment after it changed.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !finished.isEmpty() && finished.last().value(0).toString() == u"changed", kTimeoutMs);
     numbers->RefreshMenu();
     QCOMPARE(entries(), (QStringList{QStringLiteral("Иван Петров  +7 916 123-45-67  мобильный"),
                                      QStringLiteral("Мама  +7 903 111-22-33"),
@@ -347,6 +350,7 @@ void WindowPageFieldsTest::contextMenuOffersContactsPickedLastAndTexts() {
     finished.clear();
     numbers->menu()->actions().at(1)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(Value("plain"), QStringLiteral("+79031112233"), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kTimeoutMs);
     QCOMPARE(finished.last().value(0).toString(), QStringLiteral("changed"));
 
     // Texts: the templates, then the recent ones, each by its first 40 characters; a text goes

@@ -9,12 +9,12 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <utility>
 
 #include "app/queue/sitesdocument.h"
+#include "platform/web/pagescript.h"
 
 namespace velmora {
 
@@ -96,20 +96,19 @@ void DraftKeeper::Poll() {
     const uint64_t generation = generation_;
     const QString code = QStringLiteral("globalThis.velmoraFill ? velmoraFill.draftOf(%1) : null")
                              .arg(RememberedJson(view_->url().host()));
-    view_->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld,
-                                 [this, generation](const QVariant& result) {
-                                     if (generation != generation_) return;
-                                     const QVariantMap map = result.toMap();
-                                     const QString site = map.value("host").toString();
-                                     if (site.isEmpty()) return;
-                                     const QString number = map.value("number").toString();
-                                     const QString text = map.value("text").toString();
-                                     if (number.isEmpty() && text.isEmpty()) {
-                                         drafts_.remove(site);
-                                     } else {
-                                         drafts_.insert(site, {number, text});
-                                     }
-                                 });
+    RunInPage(view_->page(), code, this, [this, generation](const QVariant& result) {
+        if (generation != generation_) return;
+        const QVariantMap map = result.toMap();
+        const QString site = map.value("host").toString();
+        if (site.isEmpty()) return;
+        const QString number = map.value("number").toString();
+        const QString text = map.value("text").toString();
+        if (number.isEmpty() && text.isEmpty()) {
+            drafts_.remove(site);
+        } else {
+            drafts_.insert(site, {number, text});
+        }
+    });
 }
 
 void DraftKeeper::Offer(int attempt) {
@@ -117,26 +116,23 @@ void DraftKeeper::Offer(int attempt) {
     const uint64_t generation = generation_;
     const QString code = QStringLiteral("globalThis.velmoraFill ? velmoraFill.find(%1).found : ''")
                              .arg(RememberedJson(view_->url().host()));
-    view_->page()->runJavaScript(
-        code, QWebEngineScript::ApplicationWorld,
-        [this, host, attempt, generation](const QVariant& result) {
-            if (generation != generation_ || busy_() || !drafts_.contains(host)) return;
-            if (result.toString() == QLatin1String("ok")) {
-                shown_host_ = host;
-                const Draft draft = drafts_.value(host);
-                QString shown = (draft.text.isEmpty() ? draft.number : draft.text).simplified();
-                if (shown.size() > 40) shown = shown.left(39) + u'…';
-                bar_text_->setText(
-                    QStringLiteral("Здесь набрано и не отправлено: «%1»").arg(shown));
-                restore_->show();
-                bar_->show();
-            } else if (attempt < 4) {
-                // A form built after the load.
-                QTimer::singleShot(500, this, [this, attempt, generation] {
-                    if (generation == generation_) Offer(attempt + 1);
-                });
-            }
-        });
+    RunInPage(view_->page(), code, this, [this, host, attempt, generation](const QVariant& result) {
+        if (generation != generation_ || busy_() || !drafts_.contains(host)) return;
+        if (result.toString() == QLatin1String("ok")) {
+            shown_host_ = host;
+            const Draft draft = drafts_.value(host);
+            QString shown = (draft.text.isEmpty() ? draft.number : draft.text).simplified();
+            if (shown.size() > 40) shown = shown.left(39) + u'…';
+            bar_text_->setText(QStringLiteral("Здесь набрано и не отправлено: «%1»").arg(shown));
+            restore_->show();
+            bar_->show();
+        } else if (attempt < 4) {
+            // A form built after the load.
+            QTimer::singleShot(500, this, [this, attempt, generation] {
+                if (generation == generation_) Offer(attempt + 1);
+            });
+        }
+    });
 }
 
 void DraftKeeper::RestoreShown() {
@@ -153,15 +149,14 @@ void DraftKeeper::Restore() {
             " const f = velmoraFill.find(%1); if (f.found !== 'ok') return f.found;"
             " return velmoraFill.restore(%2, %3); })()")
             .arg(RememberedJson(view_->url().host()), JsString(draft.number), JsString(draft.text));
-    view_->page()->runJavaScript(
-        code, QWebEngineScript::ApplicationWorld, [this, host, generation](const QVariant& result) {
-            if (generation != generation_ || busy_()) return;
-            restore_->hide();
-            bar_text_->setText(result.toString() == QLatin1String("ok")
-                                   ? QStringLiteral("Восстановлено набранное")
-                                   : QStringLiteral("Поля страницы изменились: набранное не "
-                                                    "восстановлено"));
-        });
+    RunInPage(view_->page(), code, this, [this, host, generation](const QVariant& result) {
+        if (generation != generation_ || busy_()) return;
+        restore_->hide();
+        bar_text_->setText(result.toString() == QLatin1String("ok")
+                               ? QStringLiteral("Восстановлено набранное")
+                               : QStringLiteral("Поля страницы изменились: набранное не "
+                                                "восстановлено"));
+    });
 }
 
 void DraftKeeper::Forget(const QString& host) {

@@ -8,7 +8,6 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <optional>
@@ -16,6 +15,7 @@
 #include "app/queue/sitesdocument.h"
 #include "contacts/fieldnumber.h"
 #include "contacts/phonenumber.h"
+#include "platform/web/pagescript.h"
 
 namespace velmora {
 
@@ -110,8 +110,8 @@ void PageFiller::Cancel() {
     retry_.stop();
     poll_.stop();
     state_ = State::kIdle;
-    view_->page()->runJavaScript(QStringLiteral("globalThis.velmoraFill && velmoraFill.forget()"),
-                                 QWebEngineScript::ApplicationWorld);
+    RunInPage(view_->page(), QStringLiteral("globalThis.velmoraFill && velmoraFill.forget()"),
+              this);
 }
 
 QString PageFiller::FindCode() const {
@@ -131,10 +131,9 @@ void PageFiller::Look() {
     if (state_ != State::kLooking) return;
     const QString code = FindCode();
     const uint64_t generation = generation_;
-    view_->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld,
-                                 [this, generation](const QVariant& result) {
-                                     if (generation == generation_) Found(result);
-                                 });
+    RunInPage(view_->page(), code, this, [this, generation](const QVariant& result) {
+        if (generation == generation_) Found(result);
+    });
 }
 
 void PageFiller::Found(const QVariant& result) {
@@ -178,10 +177,9 @@ void PageFiller::Found(const QVariant& result) {
                                   JsString(QString::fromStdU16String(shaped.after_prefix)),
                                   JsString(QString::fromStdU16String(text_)));
     const uint64_t generation = generation_;
-    view_->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld,
-                                 [this, generation](const QVariant& typed) {
-                                     if (generation == generation_) Typed(typed);
-                                 });
+    RunInPage(view_->page(), code, this, [this, generation](const QVariant& typed) {
+        if (generation == generation_) Typed(typed);
+    });
 }
 
 void PageFiller::Typed(const QVariant& result) {
@@ -218,22 +216,23 @@ void PageFiller::RememberPicked(SiteField field, quint64 serial) {
     if (sites_ == nullptr) return;
     const QUrl url = view_->url();
     QPointer<PageFiller> self = this;
-    view_->page()->runJavaScript(
-        QStringLiteral("globalThis.velmoraFill ? velmoraFill.describeInserted(%1) : null")
-            .arg(serial),
-        QWebEngineScript::ApplicationWorld, [self, field, url](const QVariant& result) {
-            if (self.isNull()) return;
-            const QVariantMap map = result.toMap();
-            // Another page came meanwhile, or the script answered for another site.
-            if (map.isEmpty() || self->view_->url() != url ||
-                map.value("host").toString() != url.host()) {
-                return;
-            }
-            const FieldDescription description = FromMap(map.value("description").toMap());
-            if (description.tag.empty()) return;
-            self->sites_->Remember(self->view_, url.host().toStdU16String(), field, description);
-            if (self->state_ == State::kByHand) self->Adopt();
-        });
+    RunInPage(view_->page(),
+              QStringLiteral("globalThis.velmoraFill ? velmoraFill.describeInserted(%1) : null")
+                  .arg(serial),
+              this, [self, field, url](const QVariant& result) {
+                  if (self.isNull()) return;
+                  const QVariantMap map = result.toMap();
+                  // Another page came meanwhile, or the script answered for another site.
+                  if (map.isEmpty() || self->view_->url() != url ||
+                      map.value("host").toString() != url.host()) {
+                      return;
+                  }
+                  const FieldDescription description = FromMap(map.value("description").toMap());
+                  if (description.tag.empty()) return;
+                  self->sites_->Remember(self->view_, url.host().toStdU16String(), field,
+                                         description);
+                  if (self->state_ == State::kByHand) self->Adopt();
+              });
 }
 
 // The user put the queue's number and text in with the pickers: once the site's fields are
@@ -242,35 +241,33 @@ void PageFiller::RememberPicked(SiteField field, quint64 serial) {
 void PageFiller::Adopt() {
     const uint64_t generation = generation_;
     QPointer<PageFiller> self = this;
-    view_->page()->runJavaScript(FindCode(), QWebEngineScript::ApplicationWorld,
-                                 [self, generation](const QVariant& result) {
-                                     if (self.isNull() || generation != self->generation_ ||
-                                         self->state_ != State::kByHand) {
-                                         return;
-                                     }
-                                     if (result.toMap().value("found").toString() != u"ok") return;
-                                     self->state_ = State::kFilled;
-                                     self->poll_.start();
-                                 });
+    RunInPage(view_->page(), FindCode(), this, [self, generation](const QVariant& result) {
+        if (self.isNull() || generation != self->generation_ || self->state_ != State::kByHand) {
+            return;
+        }
+        if (result.toMap().value("found").toString() != u"ok") return;
+        self->state_ = State::kFilled;
+        self->poll_.start();
+    });
 }
 
 void PageFiller::PollSubmit() {
-    view_->page()->runJavaScript(
-        QStringLiteral("globalThis.velmoraFill ? velmoraFill.takeSubmitted() : false"),
-        QWebEngineScript::ApplicationWorld, [this](const QVariant& submitted) {
-            if (submitted.toBool()) emit userSubmitted();
-        });
+    RunInPage(view_->page(),
+              QStringLiteral("globalThis.velmoraFill ? velmoraFill.takeSubmitted() : false"), this,
+              [this](const QVariant& submitted) {
+                  if (submitted.toBool()) emit userSubmitted();
+              });
 }
 
 void PageFiller::PollSend() {
     const QString host = Host();
-    view_->page()->runJavaScript(
-        QStringLiteral("globalThis.velmoraFill ? velmoraFill.takeLastSend() : null"),
-        QWebEngineScript::ApplicationWorld, [this, host](const QVariant& sent) {
-            const QVariantMap map = sent.toMap();
-            if (map.isEmpty()) return;
-            emit userSent(map.value("number").toString(), map.value("text").toString(), host);
-        });
+    RunInPage(view_->page(),
+              QStringLiteral("globalThis.velmoraFill ? velmoraFill.takeLastSend() : null"), this,
+              [this, host](const QVariant& sent) {
+                  const QVariantMap map = sent.toMap();
+                  if (map.isEmpty()) return;
+                  emit userSent(map.value("number").toString(), map.value("text").toString(), host);
+              });
 }
 
 }  // namespace velmora

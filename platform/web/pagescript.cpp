@@ -2,11 +2,14 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QPointer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
 #include "platform/system/datadir.h"
+#include "platform/web/webpage.h"
 
 namespace velmora {
 
@@ -39,6 +42,24 @@ bool InstallPageScript(QWebEngineProfile* profile, const QString& name, const QS
     script.setRunsOnSubFrames(true);
     profile->scripts()->insert(script);
     return true;
+}
+
+void RunInPage(QWebEnginePage* page, const QString& code, QObject* context,
+               std::function<void(const QVariant&)> answer) {
+    if (!answer) {
+        page->runJavaScript(code, QWebEngineScript::ApplicationWorld);
+        return;
+    }
+    const auto* web = qobject_cast<const WebPage*>(page);
+    const bool guarded = web != nullptr;
+    std::weak_ptr<const bool> life = guarded ? web->LifeToken() : std::weak_ptr<const bool>();
+    QPointer<QObject> alive = context;
+    page->runJavaScript(code, QWebEngineScript::ApplicationWorld,
+                        [guarded, life = std::move(life), alive,
+                         answer = std::move(answer)](const QVariant& result) {
+                            if (alive.isNull() || (guarded && life.expired())) return;
+                            answer(result);
+                        });
 }
 
 }  // namespace velmora

@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 
 #include "platform/web/engineview.h"
+#include "platform/web/pagescript.h"
 #include "platform/web/translit.h"
 
 namespace velmora {
@@ -48,9 +48,9 @@ void TranslitAction::Run() {
     if (!isEnabled()) return;
     QPointer<QWebEnginePage> page = view_->page();
     QPointer<TranslitAction> self = this;
-    page->runJavaScript(
-        QStringLiteral("globalThis.velmoraSms ? velmoraSms.takeForTransliteration() : null"),
-        QWebEngineScript::ApplicationWorld, [page, self](const QVariant& taken) {
+    RunInPage(
+        page, QStringLiteral("globalThis.velmoraSms ? velmoraSms.takeForTransliteration() : null"),
+        self, [page, self](const QVariant& taken) {
             if (self.isNull() || page.isNull()) return;
             if (taken.typeId() != QMetaType::QString) {
                 emit self->finished(QStringLiteral("none"));
@@ -62,9 +62,10 @@ void TranslitAction::Run() {
                 emit self->finished(QStringLiteral("unchanged"));
                 return;
             }
-            page->runJavaScript(
+            RunInPage(
+                page,
                 QStringLiteral("velmoraSms.replaceForTransliteration(%1)").arg(JsString(latin)),
-                QWebEngineScript::ApplicationWorld, [self](const QVariant& outcome) {
+                self, [self](const QVariant& outcome) {
                     if (!self.isNull()) emit self->finished(outcome.toString());
                 });
         });

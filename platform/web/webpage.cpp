@@ -22,7 +22,10 @@ WebPage::WebPage(QWebEngineProfile* profile, PopupFactory openPopup, QObject* pa
     new PermissionGuard(this);
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage() {
+    // Before ~QWebEnginePage answers the pending scripts: see LifeToken.
+    life_.reset();
+}
 
 QWebEnginePage* WebPage::createWindow(WebWindowType type) {
     switch (type) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QList>
 #include <QUrl>
@@ -52,6 +53,11 @@ public:
 
     const ScriptDialogs& Dialogs() const { return dialogs_; }
 
+    // Expires as this page starts to go. The engine still answers the page's pending scripts
+    // after that (with no result), from the base class's destructor, while the view around the
+    // page may be half torn down: RunInPage (pagescript.h) drops those answers by this token.
+    std::weak_ptr<const bool> LifeToken() const { return life_; }
+
     // The title of the chooser a page's folder upload (<input type=file webkitdirectory>)
     // opens.
     static QString FolderChooserTitle();
@@ -78,6 +84,7 @@ private:
     QList<QUrl> local_pages_;
     ScriptDialogs dialogs_;
     bool downloads_held_ = false;
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace velmora

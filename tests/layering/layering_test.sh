@@ -5,7 +5,8 @@
 #   contacts/  no Qt, nothing of platform/ or app/
 #   platform/  nothing of app/
 #   common/    the standard headers alone, since every library of the program includes it
-# Also: no code of app/ or platform/ but platform/boxes/messagebox.cpp makes a QMessageBox.
+# Also: no code of app/ or platform/ but platform/boxes/messagebox.cpp makes a QMessageBox, and
+# none but platform/web/pagescript.cpp runs a script in a page (RunInPage guards the answers).
 set -uo pipefail
 cd "${SOURCE_DIR:?}" || exit 2
 
@@ -54,6 +55,14 @@ own_boxes=$(grep -rnE --include='*.h' --include='*.cpp' \
                 app platform | grep -v '^platform/boxes/messagebox\.cpp:')
 if [[ -n $own_boxes ]]; then
     sed 's/$/ [only platform\/boxes\/messagebox.cpp makes a QMessageBox]/' <<<"$own_boxes"
+    broken=1
+fi
+
+# A page answers its pending scripts as it is destroyed: only RunInPage's answers are guarded.
+own_scripts=$(grep -rnE --include='*.h' --include='*.cpp' '\brunJavaScript\(' app platform |
+                  grep -v '^platform/web/pagescript\.cpp:')
+if [[ -n $own_scripts ]]; then
+    sed 's/$/ [only platform\/web\/pagescript.cpp runs a script in a page: RunInPage]/' <<<"$own_scripts"
     broken=1
 fi
 

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "platform/web/fields/fieldfiller.h"
 #include "platform/web/fields/fieldpicker.h"
 #include "platform/web/fields/pagefield.h"
+#include "platform/web/pagescript.h"
 
 namespace velmora {
 
@@ -77,11 +77,11 @@ void FieldInsertAction::RefreshMenu() { FillMenu(0); }
 void FieldInsertAction::RememberMenuField() {
     menu_token_ = 0;
     QPointer<FieldInsertAction> self = this;
-    view_->page()->runJavaScript(
-        QStringLiteral("globalThis.velmoraFields ? velmoraFields.rememberMenu() : 0"),
-        QWebEngineScript::ApplicationWorld, [self](const QVariant& token) {
-            if (self) self->menu_token_ = token.toLongLong();
-        });
+    RunInPage(view_->page(),
+              QStringLiteral("globalThis.velmoraFields ? velmoraFields.rememberMenu() : 0"), this,
+              [self](const QVariant& token) {
+                  if (self) self->menu_token_ = token.toLongLong();
+              });
 }
 
 void FieldInsertAction::FillMenu(qint64 token) {
@@ -166,29 +166,28 @@ void FieldInsertAction::OpenPickerFor(qint64 token) {
                                        " : null")
                                        .arg(token)
                                  : kRemember;
-    view_->page()->runJavaScript(
-        remember, QWebEngineScript::ApplicationWorld, [self](const QVariant& described) {
-            if (self.isNull()) return;
-            if (described.toMap().value(QStringLiteral("moved")).toBool()) {
-                self->ShowRefusal(self->anchor_, MovedNotice());
-                emit self->finished(QStringLiteral("moved"));
-                return;
-            }
-            const PageField field = PageField::FromVariant(described);
-            if (!field.IsField()) {
-                self->token_ = 0;
-                self->ShowNoFieldNote();
-                emit self->finished(QStringLiteral("none"));
-                return;
-            }
-            if (self->note_ != nullptr) self->note_->hide();
-            // The field the user chose is the one the picker's choice goes into, whatever the
-            // page focuses while the picker has the keyboard.
-            self->token_ = described.toMap().value(QStringLiteral("token")).toLongLong();
-            self->anchor_ = self->Anchor(field);
-            self->picker_->Open(self->filler_, self->anchor_);
-            emit self->finished(QStringLiteral("picker"));
-        });
+    RunInPage(view_->page(), remember, this, [self](const QVariant& described) {
+        if (self.isNull()) return;
+        if (described.toMap().value(QStringLiteral("moved")).toBool()) {
+            self->ShowRefusal(self->anchor_, MovedNotice());
+            emit self->finished(QStringLiteral("moved"));
+            return;
+        }
+        const PageField field = PageField::FromVariant(described);
+        if (!field.IsField()) {
+            self->token_ = 0;
+            self->ShowNoFieldNote();
+            emit self->finished(QStringLiteral("none"));
+            return;
+        }
+        if (self->note_ != nullptr) self->note_->hide();
+        // The field the user chose is the one the picker's choice goes into, whatever the
+        // page focuses while the picker has the keyboard.
+        self->token_ = described.toMap().value(QStringLiteral("token")).toLongLong();
+        self->anchor_ = self->Anchor(field);
+        self->picker_->Open(self->filler_, self->anchor_);
+        emit self->finished(QStringLiteral("picker"));
+    });
 }
 
 void FieldInsertAction::Insert(const QString& key) {
@@ -208,29 +207,28 @@ void FieldInsertAction::InsertInto(const QString& key, qint64 token) {
                                        " : null")
                                        .arg(token)
                                  : kDescribe;
-    view_->page()->runJavaScript(
-        describe, QWebEngineScript::ApplicationWorld, [self, key](const QVariant& described) {
-            if (self.isNull()) return;
-            if (described.toMap().value(QStringLiteral("moved")).toBool()) {
-                // The page moved the focus to a field of its choice: nothing goes there.
-                self->ShowRefusal(self->anchor_, MovedNotice());
-                emit self->finished(QStringLiteral("moved"));
-                return;
-            }
-            const PageField field = PageField::FromVariant(described);
-            if (!field.IsField()) {
-                emit self->finished(QStringLiteral("none"));
-                return;
-            }
-            const FillText text = self->filler_->TextFor(key, field);
-            if (!text.Ok()) {
-                // Nothing goes into the page; the picker tells why and offers the others.
-                self->ShowRefusal(self->Anchor(field), text.refusal);
-                emit self->finished(QStringLiteral("refused"));
-                return;
-            }
-            self->TypeIn(key, text, field);
-        });
+    RunInPage(view_->page(), describe, this, [self, key](const QVariant& described) {
+        if (self.isNull()) return;
+        if (described.toMap().value(QStringLiteral("moved")).toBool()) {
+            // The page moved the focus to a field of its choice: nothing goes there.
+            self->ShowRefusal(self->anchor_, MovedNotice());
+            emit self->finished(QStringLiteral("moved"));
+            return;
+        }
+        const PageField field = PageField::FromVariant(described);
+        if (!field.IsField()) {
+            emit self->finished(QStringLiteral("none"));
+            return;
+        }
+        const FillText text = self->filler_->TextFor(key, field);
+        if (!text.Ok()) {
+            // Nothing goes into the page; the picker tells why and offers the others.
+            self->ShowRefusal(self->Anchor(field), text.refusal);
+            emit self->finished(QStringLiteral("refused"));
+            return;
+        }
+        self->TypeIn(key, text, field);
+    });
 }
 
 void FieldInsertAction::TypeIn(const QString& key, const FillText& text, const PageField& field) {
@@ -243,9 +241,8 @@ void FieldInsertAction::TypeIn(const QString& key, const FillText& text, const P
                              .arg(serial);
     const QRect anchor = Anchor(field);
     const int maxLength = field.maxLength;
-    view_->page()->runJavaScript(
-        call, QWebEngineScript::ApplicationWorld,
-        [self, key, anchor, maxLength, serial](const QVariant& answer) {
+    RunInPage(
+        view_->page(), call, this, [self, key, anchor, maxLength, serial](const QVariant& answer) {
             if (self.isNull()) return;
             const QString outcome = answer.toString();
             if (outcome == u"changed") {
@@ -271,9 +268,9 @@ void FieldInsertAction::TypeIn(const QString& key, const FillText& text, const P
 
 void FieldInsertAction::CheckField(const QString& key, const QRect& anchor, quint64 serial) {
     QPointer<FieldInsertAction> self = this;
-    view_->page()->runJavaScript(
-        QStringLiteral("velmoraFields.inserted(%1)").arg(serial),
-        QWebEngineScript::ApplicationWorld, [self, key, anchor, serial](const QVariant& value) {
+    RunInPage(
+        view_->page(), QStringLiteral("velmoraFields.inserted(%1)").arg(serial), this,
+        [self, key, anchor, serial](const QVariant& value) {
             if (self.isNull()) return;
             const QString refusal =
                 value.isNull() ? QString() : self->filler_->CheckInserted(key, value.toString());
@@ -284,24 +281,22 @@ void FieldInsertAction::CheckField(const QString& key, const QRect& anchor, quin
                 emit self->finished(QStringLiteral("changed"));
                 return;
             }
-            self->view_->page()->runJavaScript(
-                QStringLiteral("velmoraFields.undo(%1)").arg(serial),
-                QWebEngineScript::ApplicationWorld,
-                [self, anchor, refusal, serial](const QVariant&) {
-                    if (self.isNull()) return;
-                    // A page that rewrites the old value too, on its next turn, gets it back.
-                    QTimer::singleShot(kSettleMs, self, [self, anchor, refusal, serial] {
-                        if (self.isNull()) return;
-                        self->view_->page()->runJavaScript(
-                            QStringLiteral("velmoraFields.restore(%1, false)").arg(serial),
-                            QWebEngineScript::ApplicationWorld,
-                            [self, anchor, refusal](const QVariant&) {
-                                if (self.isNull()) return;
-                                self->ShowRefusal(anchor, refusal);
-                                emit self->finished(QStringLiteral("undone"));
-                            });
-                    });
-                });
+            RunInPage(self->view_->page(), QStringLiteral("velmoraFields.undo(%1)").arg(serial),
+                      self, [self, anchor, refusal, serial](const QVariant&) {
+                          if (self.isNull()) return;
+                          // A page that rewrites the old value too, on its next turn, gets it back.
+                          QTimer::singleShot(kSettleMs, self, [self, anchor, refusal, serial] {
+                              if (self.isNull()) return;
+                              RunInPage(
+                                  self->view_->page(),
+                                  QStringLiteral("velmoraFields.restore(%1, false)").arg(serial),
+                                  self, [self, anchor, refusal](const QVariant&) {
+                                      if (self.isNull()) return;
+                                      self->ShowRefusal(anchor, refusal);
+                                      emit self->finished(QStringLiteral("undone"));
+                                  });
+                          });
+                      });
         });
 }
 
