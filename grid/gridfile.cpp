@@ -362,8 +362,9 @@ private:
     int fd_;
 };
 
-// Appends count copies of sep.
-void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count) {
+// Appends count copies of sep. Out: the AtomicFileWriter, or one of its Parts.
+template <class Out>
+void AppendSeparators(Out& out, std::string_view sep, int64_t count) {
     if (sep.empty() || count <= 0) return;
     if (sep.size() == 1) {
         for (; count > 0; --count) out.Append(sep[0]);
@@ -378,9 +379,10 @@ void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count
 // or kind, and a line is built without a call a cell. Before each cell Fits checks the room for
 // its text and kRoom bytes more, which every write of the cell stays inside; the bytes of one
 // line may straddle two buffers.
+template <class Out>
 class LineWriter {
 public:
-    LineWriter(AtomicFileWriter& out, char sep) : out_(out), sep_(sep) {
+    LineWriter(Out& out, char sep) : out_(out), sep_(sep) {
         VELMORA_GRID_ASSERT(out.BufferSize() >= kMaxBuffered + kRoom,
                             "the writer's buffer holds any text the line writer buffers");
     }
@@ -464,7 +466,7 @@ private:
         at_ += len;
     }
 
-    AtomicFileWriter& out_;
+    Out& out_;
     const char sep_;
     char* start_ = nullptr;  // where the room taken last began
     char* at_ = nullptr;
@@ -652,6 +654,48 @@ private:
     std::vector<std::string_view> general_pieces_;
 };
 
+// Appends the lines of rows [from, to) to out (an AtomicFileWriter or one of its Parts).
+template <class Out>
+void WriteRows(Out& out, const internal::CellStore& store, int32_t from, int32_t to, int32_t cols,
+               std::string_view sep) {
+    const bool one_byte = sep.size() == 1;
+    LineWriter<Out> lines(out, one_byte ? sep[0] : '\0');
+    for (int32_t r = from; r < to && !out.Failed(); ++r) {
+        if (one_byte && cols > 0 && lines.Row(store.Row(r), cols)) continue;
+        lines.Done();
+        // Columns before c are written; the separator after the last of them is not.
+        int32_t c = 0;
+        store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {
+            AppendSeparators(out, sep, col - c + (c > 0 ? 1 : 0));
+            out.Append(text);
+            c = static_cast<int32_t>(col) + 1;
+        });
+        // The empty cells left: one separator before each, none before column 0.
+        AppendSeparators(out, sep, int64_t{cols} - c - (c == 0 ? 1 : 0));
+        out.Append("\r\n");
+    }
+    lines.Done();
+}
+
+// Rows a part of a parallel save takes: about three quarters of a buffer of lines, as far as the
+// first rows tell (a part that comes out longer waits for the parts before it, but is written
+// all the same). 0: the file looks too small for parts to pay.
+int32_t RowsPerPart(const internal::CellStore& store, int32_t rows, int32_t cols,
+                    std::string_view sep, size_t buffer) {
+    constexpr int32_t kSample = 1024;
+    const int32_t sampled = std::min(rows, kSample);
+    uint64_t bytes = 0;
+    for (int32_t r = 0; r < sampled; ++r) {
+        bytes += 2 + uint64_t{sep.size()} * static_cast<uint64_t>(std::max(cols - 1, 0));
+        store.Row(r).ForEach(0, cols,
+                             [&](int64_t, std::string_view text) { bytes += text.size(); });
+    }
+    const uint64_t per_row = std::max<uint64_t>(1, bytes / std::max(sampled, 1));
+    const uint64_t target = buffer / 4 * 3;
+    if (static_cast<uint64_t>(rows) <= 3 * target / per_row) return 0;
+    return static_cast<int32_t>(std::clamp<uint64_t>(target / per_row, 1, INT32_MAX));
+}
+
 }  // namespace
 
 bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_view Separator,
@@ -666,23 +710,22 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         const internal::CellStore& store = internal::GridStore::Of(*this);
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
-        const bool one_byte = Separator.size() == 1;
-        LineWriter lines(out, one_byte ? Separator[0] : '\0');
-        for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
-            if (one_byte && cols > 0 && lines.Row(store.Row(r), cols)) continue;
-            lines.Done();
-            // Columns before c are written; the separator after the last of them is not.
-            int32_t c = 0;
-            store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {
-                AppendSeparators(out, Separator, col - c + (c > 0 ? 1 : 0));
-                out.Append(text);
-                c = static_cast<int32_t>(col) + 1;
+        // A large table is formatted on several cores while its parts are written, so that the
+        // writes, not the formatting, set the pace.
+        const int32_t per_part = AtomicFileWriter::PartThreads() > 1
+                                     ? RowsPerPart(store, rows, cols, Separator, out.BufferSize())
+                                     : 0;
+        if (per_part > 0) {
+            const auto parts = static_cast<size_t>((int64_t{rows} + per_part - 1) / per_part);
+            out.AppendParts(parts, [&](size_t i, AtomicFileWriter::Part& part) {
+                const int64_t from = static_cast<int64_t>(i) * per_part;
+                WriteRows(part, store, static_cast<int32_t>(from),
+                          static_cast<int32_t>(std::min<int64_t>(rows, from + per_part)), cols,
+                          Separator);
             });
-            // The empty cells left: one separator before each, none before column 0.
-            AppendSeparators(out, Separator, int64_t{cols} - c - (c == 0 ? 1 : 0));
-            out.Append("\r\n");
+        } else {
+            WriteRows(out, store, 0, rows, cols, Separator);
         }
-        lines.Done();
         if (!out.Commit()) return fail(out.Error());
         if (Error != nullptr) Error->clear();
         return true;
