@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -453,16 +457,17 @@ void AtomicFileWriter::RunWriter() {
 
 // The file goes to the disk while it is written instead of all at the commit. Each written
 // buffer's writeback is started at once, so the disk works while the next buffer is formatted
-// and the commit's sync waits only for the tail. Past 32 MB the oldest 16 MB are waited for and
+// and the commit's sync waits only for the tail. Past 64 MB the oldest 16 MB are waited for and
 // dropped from the page cache, so that a large file's pages are taken again from those just
 // dropped rather than from memory the kernel must first find and clear (writing a 450 MB table
-// into fresh pages cost more than producing it). Best effort: the commit's sync reports any
-// failure.
+// into fresh pages cost more than producing it); a file of less than 64 MB, such as a 10^6-row
+// table, is not slowed down by the wait and the drop (1.3 ms of 15 at 42 MB). Best effort: the
+// commit's sync reports any failure.
 void AtomicFileWriter::Stream() {
     (void)::sync_file_range(fd_, static_cast<off_t>(writing_),
                             static_cast<off_t>(written_ - writing_), SYNC_FILE_RANGE_WRITE);
     writing_ = written_;
-    if (writing_ - dropped_ < 2 * kDropChunk) return;
+    if (writing_ - dropped_ < 4 * kDropChunk) return;
     const auto at = static_cast<off_t>(dropped_);
     if (::sync_file_range(
             fd_, at, static_cast<off_t>(kDropChunk),
@@ -528,6 +533,150 @@ void AtomicFileWriter::AppendLarge(std::string_view bytes) {
     }
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());
     used_ = bytes.size();
+}
+
+struct AtomicFileWriter::PartRun {
+    PartRun(const std::function<void(size_t, Part&)>& p, size_t n) : produce(p), count(n) {}
+
+    const std::function<void(size_t, Part&)>& produce;
+    const size_t count;
+    std::atomic<size_t> next{0};    // the next part a thread takes
+    std::atomic<bool> stop{false};  // set with failed, read without the lock between parts
+    std::mutex mutex;
+    std::condition_variable turn_cv;
+    // Guarded by mutex. Only the thread of part turn touches the file and the writer's counts;
+    // the hand-over of the turn orders its writes before the next part's.
+    size_t turn = 0;
+    bool failed = false;
+    int err = 0;                // the first failed write's errno
+    std::exception_ptr thrown;  // the first exception of produce
+
+    void Stop(int error, std::exception_ptr exception) {
+        {
+            std::lock_guard lock(mutex);
+            if (!failed) {
+                err = error;
+                thrown = std::move(exception);
+            }
+            failed = true;
+        }
+        stop.store(true, std::memory_order_relaxed);
+        turn_cv.notify_all();
+    }
+};
+
+void AtomicFileWriter::Part::Flush() {
+    if (failed_) {
+        used_ = 0;
+        return;
+    }
+    if (!turn_) {
+        std::unique_lock lock(run_.mutex);
+        run_.turn_cv.wait(lock, [this] { return run_.turn == index_ || run_.failed; });
+        if (run_.failed) {
+            failed_ = true;
+            used_ = 0;
+            return;
+        }
+        turn_ = true;
+    }
+    if (used_ == 0) return;
+    const int err = owner_.WriteRaw(buffer_, used_);
+    used_ = 0;
+    if (err != 0) {
+        failed_ = true;
+        run_.Stop(err, nullptr);
+    }
+}
+
+void AtomicFileWriter::Part::Finish() {
+    Flush();
+    if (failed_) return;
+    {
+        std::lock_guard lock(run_.mutex);
+        run_.turn = index_ + 1;
+    }
+    run_.turn_cv.notify_all();
+}
+
+void AtomicFileWriter::Part::AppendLarge(std::string_view bytes) {
+    if (failed_) return;
+    const size_t head = capacity_ - used_;
+    std::memcpy(buffer_ + used_, bytes.data(), head);
+    used_ += head;
+    bytes.remove_prefix(head);
+    Flush();
+    if (failed_) return;
+    if (bytes.size() >= capacity_) {
+        // The turn is this part's since the flush: the rest goes straight to the file.
+        if (const int err = owner_.WriteRaw(bytes.data(), bytes.size()); err != 0) {
+            failed_ = true;
+            run_.Stop(err, nullptr);
+        }
+        return;
+    }
+    std::memcpy(buffer_, bytes.data(), bytes.size());
+    used_ = bytes.size();
+}
+
+void AtomicFileWriter::MakeParts(PartRun& run, char* buffer) {
+    Part part(*this, run, buffer, capacity_);
+    while (!run.stop.load(std::memory_order_relaxed)) {
+        const size_t i = run.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= run.count) return;
+        part.index_ = i;
+        part.used_ = 0;
+        part.turn_ = false;
+        try {
+            run.produce(i, part);
+            part.Finish();
+        } catch (...) {
+            run.Stop(0, std::current_exception());
+            return;
+        }
+        if (part.failed_) return;
+    }
+}
+
+int AtomicFileWriter::PartThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = 1;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    return std::clamp(n, 1, kMaxPartThreads);
+}
+
+void AtomicFileWriter::AppendParts(size_t count,
+                                   const std::function<void(size_t, Part&)>& produce) {
+    if (fd_ < 0 || error_ || count == 0) return;
+    FlushBuffer(false);
+    StopWriter();
+    if (error_) return;
+    PartRun run(produce, count);
+    std::vector<std::thread> helpers;
+    const auto threads = static_cast<size_t>(PartThreads());
+    if (count > 1 && threads > 1) {
+        // The helpers take no signal (the program's handlers run on its own threads); one that
+        // cannot be made, or gets no buffer, leaves its parts to the others.
+        sigset_t all;
+        sigset_t old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        try {
+            helpers.reserve(threads - 1);
+            for (size_t t = 1; t < std::min(threads, count); ++t)
+                helpers.emplace_back([this, &run] {
+                    const std::unique_ptr<char[]> own(new (std::nothrow) char[capacity_]);
+                    if (own) MakeParts(run, own.get());
+                });
+        } catch (const std::exception&) {
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    MakeParts(run, buffer_.get());
+    for (std::thread& helper : helpers) helper.join();
+    if (run.err != 0) Fail("write", temp_.empty() ? Folder() : temp_, run.err);
+    if (run.thrown) std::rethrow_exception(run.thrown);
 }
 
 bool AtomicFileWriter::Commit() {

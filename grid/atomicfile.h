@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,6 +124,77 @@ public:
     size_t Free() const { return capacity_ - used_; }
     size_t BufferSize() const { return buffer_size_; }
 
+private:
+    struct PartRun;  // what the threads of one AppendParts share
+
+public:
+    // A piece of the file made on one of AppendParts' threads, with the writer's own ways of
+    // appending. Its bytes go to the file in the order of the parts, whatever thread made them.
+    class Part {
+    public:
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+
+        void Append(std::string_view bytes) {
+            if (bytes.size() <= capacity_ - used_) {
+                std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+                used_ += bytes.size();
+            } else {
+                AppendLarge(bytes);
+            }
+        }
+        void Append(char byte) {
+            if (used_ == capacity_) Flush();
+            if (used_ < capacity_) buffer_[used_++] = byte;
+        }
+        char* Reserve(size_t n) {
+            if (n > capacity_ - used_) {
+                if (n > capacity_) return nullptr;
+                Flush();
+                if (failed_) return nullptr;
+            }
+            return buffer_ + used_;
+        }
+        void Advance(size_t n) { used_ += n; }
+        size_t Free() const { return capacity_ - used_; }
+        size_t BufferSize() const { return capacity_; }
+        // Whether the save has failed, as this part last learnt (at its last write, or when it
+        // waited for its turn): what it appends after that is dropped.
+        bool Failed() const { return failed_; }
+
+    private:
+        friend class AtomicFileWriter;
+        Part(AtomicFileWriter& owner, PartRun& run, char* buffer, size_t capacity)
+            : owner_(owner), run_(run), buffer_(buffer), capacity_(capacity) {}
+        // Waits until every earlier part is in the file, then writes what is buffered; the part
+        // keeps the turn until Finish.
+        void Flush();
+        // Flush, then hands the turn to the next part.
+        void Finish();
+        void AppendLarge(std::string_view bytes);
+
+        AtomicFileWriter& owner_;
+        PartRun& run_;
+        char* const buffer_;
+        const size_t capacity_;
+        size_t used_ = 0;
+        size_t index_ = 0;
+        bool turn_ = false;
+        bool failed_ = false;
+    };
+
+    // Appends count parts, part i holding what produce(i, part) appends to its Part, exactly as
+    // if they were appended one after another. Up to PartThreads() threads, the caller's among
+    // them, make parts at once, each into a buffer of its own (BufferSize() bytes), and write
+    // them strictly in order: a part that fills its buffer waits for the parts before it. Every
+    // thread is joined before it returns. A failed write is reported as an Append's; an
+    // exception of produce stops the other parts and is rethrown here.
+    void AppendParts(size_t count, const std::function<void(size_t, Part&)>& produce);
+    // How many threads AppendParts makes parts on: the processors this process may run on, at
+    // most kMaxPartThreads.
+    static int PartThreads();
+    static constexpr int kMaxPartThreads = 4;
+
     // Writes what is buffered, fsyncs and closes the temporary and renames it over the target,
     // then syncs the folder. Returns true when the target now holds every appended byte; on
     // false the temporary is gone and the target is untouched. Call once, after Open.
@@ -162,6 +234,9 @@ private:
     void RunWriter();
     void Stream();
     void Fail(const char* step, const std::filesystem::path& path, int err);
+    // AppendParts' loop on each of its threads: takes the next part until none is left or the
+    // save has failed.
+    void MakeParts(PartRun& run, char* buffer);
     bool ResolveTarget();
     bool CheckTarget(struct stat& old, bool& replacing);
     void RemoveStaleTemporaries();

@@ -255,9 +255,54 @@ size_t FindMarksSse2(const char* p, size_t size, char sep, uint32_t* out) {
     }
     return n;
 }
+
+// The same with 64-byte vectors, the offsets of a block's marks packed by the processor (16
+// written at a time, whatever the number), where it has the instructions.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] size_t FindMarksAvx512(const char* p,
+                                                                              size_t size, char sep,
+                                                                              uint32_t* out) {
+    const __m512i seps = _mm512_set1_epi8(sep);
+    const __m512i crs = _mm512_set1_epi8('\r');
+    const __m512i lfs = _mm512_set1_epi8('\n');
+    const __m512i at_byte = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    size_t n = 0;
+    for (size_t at = 0; at < size; at += 64) {
+        const __m512i b = _mm512_loadu_si512(p + at);
+        const uint64_t hits = (_mm512_cmpeq_epi8_mask(b, seps) | _mm512_cmpeq_epi8_mask(b, crs) |
+                               _mm512_cmpeq_epi8_mask(b, lfs)) &
+                              ValidBits(size, at);
+        const __m512i packed = _mm512_maskz_compress_epi8(hits, at_byte);
+        const __m512i base = _mm512_set1_epi32(static_cast<int>(at));
+        const auto count = static_cast<size_t>(__builtin_popcountll(hits));
+        // The zero-masked forms: the plain ones start from an undefined vector, which GCC 12
+        // warns about.
+        for (size_t j = 0; j < 4; ++j) {
+            const __m128i quarter = j == 0   ? _mm512_maskz_extracti32x4_epi32(0xF, packed, 0)
+                                    : j == 1 ? _mm512_maskz_extracti32x4_epi32(0xF, packed, 1)
+                                    : j == 2 ? _mm512_maskz_extracti32x4_epi32(0xF, packed, 2)
+                                             : _mm512_maskz_extracti32x4_epi32(0xF, packed, 3);
+            _mm512_storeu_si512(
+                out + n + 16 * j,
+                _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, quarter), base));
+            if (16 * (j + 1) >= count) break;
+        }
+        n += count;
+    }
+    return n;
+}
 #endif
 
 using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
+
+#if defined(__SSE2__)
+bool HasAvx512Marks() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
 
 // For the checks: whether every way of finding the marks finds what a byte at a time does.
 [[maybe_unused]] bool MarksAgree(const char* p, size_t size, char sep) {
@@ -270,6 +315,7 @@ using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
         __builtin_cpu_supports("popcnt"))
         ways.push_back(FindMarksAvx2);
+    if (HasAvx512Marks()) ways.push_back(FindMarksAvx512);
 #endif
     for (FindMarksFn way : ways)
         if (way(p, size, sep, got.data()) != n ||
@@ -281,6 +327,7 @@ using FindMarksFn = size_t (*)(const char*, size_t, char, uint32_t*);
 FindMarksFn PickFindMarks() {
 #if defined(__SSE2__)
     __builtin_cpu_init();
+    if (HasAvx512Marks()) return FindMarksAvx512;
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
         __builtin_cpu_supports("popcnt"))
         return FindMarksAvx2;
@@ -315,8 +362,9 @@ private:
     int fd_;
 };
 
-// Appends count copies of sep.
-void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count) {
+// Appends count copies of sep. Out: the AtomicFileWriter, or one of its Parts.
+template <class Out>
+void AppendSeparators(Out& out, std::string_view sep, int64_t count) {
     if (sep.empty() || count <= 0) return;
     if (sep.size() == 1) {
         for (; count > 0; --count) out.Append(sep[0]);
@@ -331,9 +379,10 @@ void AppendSeparators(AtomicFileWriter& out, std::string_view sep, int64_t count
 // or kind, and a line is built without a call a cell. Before each cell Fits checks the room for
 // its text and kRoom bytes more, which every write of the cell stays inside; the bytes of one
 // line may straddle two buffers.
+template <class Out>
 class LineWriter {
 public:
-    LineWriter(AtomicFileWriter& out, char sep) : out_(out), sep_(sep) {
+    LineWriter(Out& out, char sep) : out_(out), sep_(sep) {
         VELMORA_GRID_ASSERT(out.BufferSize() >= kMaxBuffered + kRoom,
                             "the writer's buffer holds any text the line writer buffers");
     }
@@ -417,7 +466,7 @@ private:
         at_ += len;
     }
 
-    AtomicFileWriter& out_;
+    Out& out_;
     const char sep_;
     char* start_ = nullptr;  // where the room taken last began
     char* at_ = nullptr;
@@ -511,9 +560,10 @@ private:
             // Room for a tenth more rows than the sample promises, unless that would cost more
             // than the file itself.
             const double per_byte = static_cast<double>(row_ + 1) / static_cast<double>(sampled_);
-            const double rows = 1.1 * per_byte * static_cast<double>(file_size_);
+            const double likely = per_byte * static_cast<double>(file_size_);
             const double most = static_cast<double>(file_size_) / 24.0;
-            store_.ExpectRows(static_cast<int64_t>(std::min(rows, most)));
+            store_.ExpectRows(static_cast<int64_t>(std::min(1.1 * likely, most)),
+                              static_cast<int64_t>(likely));
         }
         if (text_size == 0) return Step::kSkip;
         if (text[0] == kEndOfFile || row_ == INT32_MAX - 1) return Step::kStop;
@@ -577,7 +627,8 @@ private:
                                         static_cast<size_t>(at - line));
                 if (step == Step::kStop) return false;
                 if (step == Step::kRow) {
-                    if (!store_.FillFreshRow(row_, pieces, count))
+                    if (!store_.FillFreshRow(row_, pieces, count,
+                                             static_cast<size_t>(text_end - line)))
                         store_.FillRow(row_, std::span(pieces, count), true);
                     widest_ = std::max(widest_, static_cast<int32_t>(count));
                 }
@@ -603,6 +654,48 @@ private:
     std::vector<std::string_view> general_pieces_;
 };
 
+// Appends the lines of rows [from, to) to out (an AtomicFileWriter or one of its Parts).
+template <class Out>
+void WriteRows(Out& out, const internal::CellStore& store, int32_t from, int32_t to, int32_t cols,
+               std::string_view sep) {
+    const bool one_byte = sep.size() == 1;
+    LineWriter<Out> lines(out, one_byte ? sep[0] : '\0');
+    for (int32_t r = from; r < to && !out.Failed(); ++r) {
+        if (one_byte && cols > 0 && lines.Row(store.Row(r), cols)) continue;
+        lines.Done();
+        // Columns before c are written; the separator after the last of them is not.
+        int32_t c = 0;
+        store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {
+            AppendSeparators(out, sep, col - c + (c > 0 ? 1 : 0));
+            out.Append(text);
+            c = static_cast<int32_t>(col) + 1;
+        });
+        // The empty cells left: one separator before each, none before column 0.
+        AppendSeparators(out, sep, int64_t{cols} - c - (c == 0 ? 1 : 0));
+        out.Append("\r\n");
+    }
+    lines.Done();
+}
+
+// Rows a part of a parallel save takes: about three quarters of a buffer of lines, as far as the
+// first rows tell (a part that comes out longer waits for the parts before it, but is written
+// all the same). 0: the file looks too small for parts to pay.
+int32_t RowsPerPart(const internal::CellStore& store, int32_t rows, int32_t cols,
+                    std::string_view sep, size_t buffer) {
+    constexpr int32_t kSample = 1024;
+    const int32_t sampled = std::min(rows, kSample);
+    uint64_t bytes = 0;
+    for (int32_t r = 0; r < sampled; ++r) {
+        bytes += 2 + uint64_t{sep.size()} * static_cast<uint64_t>(std::max(cols - 1, 0));
+        store.Row(r).ForEach(0, cols,
+                             [&](int64_t, std::string_view text) { bytes += text.size(); });
+    }
+    const uint64_t per_row = std::max<uint64_t>(1, bytes / std::max(sampled, 1));
+    const uint64_t target = buffer / 4 * 3;
+    if (static_cast<uint64_t>(rows) <= 3 * target / per_row) return 0;
+    return static_cast<int32_t>(std::clamp<uint64_t>(target / per_row, 1, INT32_MAX));
+}
+
 }  // namespace
 
 bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_view Separator,
@@ -617,23 +710,22 @@ bool TmStrGrid::SaveToFile(const std::filesystem::path& FileName, std::string_vi
         const internal::CellStore& store = internal::GridStore::Of(*this);
         const int32_t cols = ColCount();
         const int32_t rows = RowCount();
-        const bool one_byte = Separator.size() == 1;
-        LineWriter lines(out, one_byte ? Separator[0] : '\0');
-        for (int32_t r = 0; r < rows && !out.Failed(); ++r) {
-            if (one_byte && cols > 0 && lines.Row(store.Row(r), cols)) continue;
-            lines.Done();
-            // Columns before c are written; the separator after the last of them is not.
-            int32_t c = 0;
-            store.Row(r).ForEach(0, cols, [&](int64_t col, std::string_view text) {
-                AppendSeparators(out, Separator, col - c + (c > 0 ? 1 : 0));
-                out.Append(text);
-                c = static_cast<int32_t>(col) + 1;
+        // A large table is formatted on several cores while its parts are written, so that the
+        // writes, not the formatting, set the pace.
+        const int32_t per_part = AtomicFileWriter::PartThreads() > 1
+                                     ? RowsPerPart(store, rows, cols, Separator, out.BufferSize())
+                                     : 0;
+        if (per_part > 0) {
+            const auto parts = static_cast<size_t>((int64_t{rows} + per_part - 1) / per_part);
+            out.AppendParts(parts, [&](size_t i, AtomicFileWriter::Part& part) {
+                const int64_t from = static_cast<int64_t>(i) * per_part;
+                WriteRows(part, store, static_cast<int32_t>(from),
+                          static_cast<int32_t>(std::min<int64_t>(rows, from + per_part)), cols,
+                          Separator);
             });
-            // The empty cells left: one separator before each, none before column 0.
-            AppendSeparators(out, Separator, int64_t{cols} - c - (c == 0 ? 1 : 0));
-            out.Append("\r\n");
+        } else {
+            WriteRows(out, store, 0, rows, cols, Separator);
         }
-        lines.Done();
         if (!out.Commit()) return fail(out.Error());
         if (Error != nullptr) Error->clear();
         return true;

@@ -26,8 +26,10 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "grid/mStrGrid.h"
@@ -102,6 +104,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtomicFileChunks,
                                            ChunkCase{"LargerThanTheBuffer", {3, 40, 2, 33, 16, 17}},
                                            ChunkCase{"ManyBytes", std::vector<size_t>(100, 1)}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Parts made on several threads through a 64-byte buffer: bytes, texts shorter and longer than
+// the buffer and room reserved in place, of lengths that put every part's edges and every
+// buffer's edge anywhere. The file holds the parts in order, as if appended one after another.
+class AtomicFileParts : public AtomicFileTest {
+protected:
+    static constexpr size_t kParts = 300;
+    static constexpr size_t kBuffer = 64;
+    enum class Op { kByte, kReserve, kAppend };
+    // What part i appends, the same on every call: up to 11 pieces of 0 to 259 bytes.
+    static std::vector<std::pair<Op, std::string>> Ops(size_t i) {
+        std::mt19937 random(static_cast<uint32_t>(i));
+        std::vector<std::pair<Op, std::string>> ops;
+        const auto pieces = random() % 12;
+        for (uint32_t k = 0; k < pieces; ++k) {
+            const auto kind = random() % 4;
+            const size_t n = kind == 3 ? 60 + random() % 200 : random() % 70;
+            const char c = static_cast<char>('a' + (i + k) % 26);
+            if (kind == 0) {
+                ops.emplace_back(Op::kByte, std::string(1, c));
+            } else if (kind == 1 && n <= kBuffer) {
+                ops.emplace_back(Op::kReserve, std::string(n, c));
+            } else {
+                ops.emplace_back(Op::kAppend, std::string(n, c));
+            }
+        }
+        ops.emplace_back(Op::kAppend, "|" + std::to_string(i) + "\r\n");
+        return ops;
+    }
+    static std::string Wanted() {
+        std::string want;
+        for (size_t i = 0; i < kParts; ++i)
+            for (const auto& [op, text] : Ops(i)) want += text;
+        return want;
+    }
+    static void Produce(size_t i, AtomicFileWriter::Part& part) {
+        for (const auto& [op, text] : Ops(i)) {
+            if (op == Op::kByte) {
+                part.Append(text[0]);
+            } else if (op == Op::kReserve) {
+                char* at = part.Reserve(text.size());
+                if (at == nullptr) return;  // the save has failed
+                std::memcpy(at, text.data(), text.size());
+                part.Advance(text.size());
+            } else {
+                part.Append(text);
+            }
+        }
+    }
+};
+
+TEST_F(AtomicFileParts, WritesThePartsInOrderWhateverThreadMadeThem) {
+    const std::string want = Wanted();
+    for (const size_t buffer : {kBuffer, AtomicFileWriter::kDefaultBufferSize}) {
+        SCOPED_TRACE(buffer);
+        WriteOld("old");
+        AtomicFileWriter w(target_, buffer);
+        ASSERT_TRUE(w.Open()) << w.ErrorText();
+        w.Append("head:");
+        w.AppendParts(kParts, [](size_t i, AtomicFileWriter::Part& part) { Produce(i, part); });
+        w.Append(":tail");
+        ASSERT_TRUE(w.Commit()) << w.ErrorText();
+        EXPECT_EQ(ReadBytes(target_), "head:" + want + ":tail");
+        EXPECT_EQ(Entries(dir_), std::set<std::string>{"table.fdf"});
+    }
+}
+
+TEST_F(AtomicFileParts, AFailedWriteOrAThrowMidwayKeepsTheOldFile) {
+    WriteOld("old");
+    // A file-size limit stops a write a third of the way through.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t third = Wanted().size() / 3;
+        const rlimit lim{third, third};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(77);
+        AtomicFileWriter w(target_, kBuffer);
+        if (!w.Open()) ::_exit(2);
+        w.AppendParts(kParts, [](size_t i, AtomicFileWriter::Part& part) { Produce(i, part); });
+        const bool failed_already = w.Failed();
+        const bool committed = w.Commit();
+        const bool named =
+            w.ErrorText().find("write") == 0 && w.Error() == std::errc::file_too_large;
+        ::_exit(!failed_already ? 3 : committed ? 4 : !named ? 5 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 77) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(ReadBytes(target_), "old");
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"table.fdf"});
+
+    // A part that throws stops the others; the exception comes out of AppendParts once every
+    // thread is done, and nothing replaces the file.
+    {
+        AtomicFileWriter w(target_, kBuffer);
+        ASSERT_TRUE(w.Open()) << w.ErrorText();
+        EXPECT_THROW(w.AppendParts(kParts,
+                                   [](size_t i, AtomicFileWriter::Part& part) {
+                                       if (i == kParts / 2) throw std::runtime_error("part");
+                                       Produce(i, part);
+                                   }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(ReadBytes(target_), "old");
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"table.fdf"});
+}
 
 // Where the temporary lives while the new content is written: an unnamed file shows nowhere, a
 // named one sits beside the target under a name that tells whose it is.

@@ -300,6 +300,86 @@ TEST(CellKinds, ATableEditedEveryWayIsFreedWhole) {
     EXPECT_EQ(h.CellView(1999, 0), "far");
 }
 
+// A loaded table large enough for the bulk load's every step (its rows announced, their pages
+// made at once, their cells borrowed from shared blocks), whose rows then take far cells and give
+// them back: such a row keeps its cells and its map apart from the table's rows and returns, and
+// every other row stays as it was loaded, through a sort, row moves, a search and a save.
+TEST(CellStoreBoxedRows, LoadedRowsTakeFarCellsAndGiveThemBack) {
+    constexpr int32_t kRows = 120000;  // over 4 MB of file
+    // Descending keys, so that the sort moves every row; every third row ends on an empty
+    // piece, which stores nothing.
+    const auto key = [](int32_t r) { return std::to_string(1000000 + kRows - 1 - r); };
+    const auto line = [&](int32_t r) {
+        return "k" + key(r) + "|" + std::string(20, 'L') + key(r) + "|" + (r % 3 == 0 ? "" : "x");
+    };
+    std::string bytes;
+    for (int32_t r = 0; r < kRows; ++r) bytes += line(r) + "\r\n";
+    bytes += "a" + std::string(200, '|') + "b\r\n";  // sparse: its "b" is a far cell
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("velmora_boxed_" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << bytes;
+    }
+    TmStrGrid g;
+    g.LoadFromFile(file, "|");
+    ASSERT_EQ(g.RowCount(), kRows + 1);
+    ASSERT_EQ(g.ColCount(), 201);
+    EXPECT_EQ(g.CellView(200, kRows), "b");
+    EXPECT_EQ(g.CellView(2, 3), "");
+    EXPECT_EQ(g.CellView(2, 4), "x");
+
+    // Column 150 lies far past any loaded row's cells.
+    g.SetColCount(300);
+    const int32_t far_rows[] = {1, 2, 500, kRows - 1};
+    for (const int32_t r : far_rows) g.SetCells(150, r, "far" + std::to_string(r));
+    g.SetCells(200, kRows, "");  // the sparse row gives its far cell back
+    g.SetCells(150, 2, "");      // and so does a loaded one, then takes another
+    g.SetCells(150, 2, "far2");
+    for (const int32_t r : far_rows) {
+        EXPECT_EQ(g.CellView(0, r), "k" + key(r)) << r;
+        EXPECT_EQ(g.CellView(1, r), std::string(20, 'L') + key(r)) << r;
+        EXPECT_EQ(g.CellView(150, r), "far" + std::to_string(r)) << r;
+    }
+    EXPECT_EQ(g.CellView(150, 3), "");
+    EXPECT_EQ(g.CellView(200, kRows), "");
+
+    // The sparse row ("a") sorts first and goes; two empty rows then move the rest down.
+    g.SetKeyType(soString);
+    g.SetUseFixed(hfYes);
+    g.SetFixedRows(0);
+    g.SortCompleteRows(0);
+    g.DeleteRows(0, 1);
+    g.InsertRows(100, 2);
+    int32_t col = 0;
+    int32_t row = 0;
+    for (const int32_t r : far_rows) {
+        ASSERT_TRUE(g.FindFirstInCol("far" + std::to_string(r), 150, col, row)) << r;
+        EXPECT_EQ(g.CellView(0, row), "k" + key(r)) << r;
+        EXPECT_EQ(g.CellView(2, row), r % 3 == 0 ? "" : "x") << r;
+    }
+
+    // Saved again, the table holds each loaded line once, in the new order, far cells and all.
+    ASSERT_TRUE(g.SaveToFile(file, "|"));
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    std::string want;
+    for (int32_t at = 0; at < g.RowCount(); ++at) {
+        if (at == 100 || at == 101) {
+            want += std::string(299, '|') + "\r\n";
+            continue;
+        }
+        const int32_t r = kRows - 1 - (at < 100 ? at : at - 2);
+        const bool far =
+            std::find(std::begin(far_rows), std::end(far_rows), r) != std::end(far_rows);
+        want += line(r) + std::string(148, '|') + (far ? "far" + std::to_string(r) : "") +
+                std::string(149, '|') + "\r\n";
+    }
+    EXPECT_EQ(g.RowCount(), kRows + 2);
+    EXPECT_TRUE(saved == want);
+}
+
 // A row filled in bulk whose far part holds a text, then a column edit that moves or copies that
 // text: over 4096 bytes the text is a string of the cell's own, which the grid must free when it
 // goes, wherever the edit put it (LeakSanitizer checks in the sanitizer build); up to 4096 it

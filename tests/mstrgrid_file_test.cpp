@@ -182,6 +182,44 @@ TEST_F(GridFileTest, SaveWritesTextsOfEveryLengthAndKindAcrossBufferEdges) {
     EXPECT_EQ(first_difference(SaveBytes(set)), "none") << "set: texts of their own";
 }
 
+TEST_F(GridFileTest, LargeSaveMadeInPartsHoldsEveryRowInOrder) {
+    // A table of several MB is formatted in parts of rows on several threads: rows of odd
+    // lengths and widths (a part's edge falls anywhere), a few texts longer than a part's 1 MB
+    // buffer, under a one-byte separator and a longer one. The bytes are the rows joined in order.
+    constexpr int32_t kRows = 90000;
+    constexpr int32_t kCols = 5;
+    TmStrGrid g;
+    g.SetColCount(kCols);
+    g.SetRowCount(kRows);
+    std::vector<std::vector<std::string>> cells(kRows);
+    for (int32_t r = 0; r < kRows; ++r) {
+        const int32_t stored = r % 7 == 3 ? 0 : 1 + (r * 5) % kCols;
+        for (int32_t c = 0; c < stored; ++c) {
+            std::string text((static_cast<size_t>(r) * 31 + static_cast<size_t>(c) * 17) % 61,
+                             static_cast<char>('a' + (r + c) % 26));
+            if (r % 30011 == 17 && c == 0) text = std::string((3 << 19) + r % 5, 'H');
+            if (!text.empty()) g.SetCells(c, r, text);
+            cells[static_cast<size_t>(r)].push_back(std::move(text));
+        }
+    }
+    for (const std::string sep : {"|", "<->"}) {
+        SCOPED_TRACE(sep);
+        std::string want;
+        for (const auto& row : cells) {
+            for (int32_t c = 0; c < kCols; ++c) {
+                if (c > 0) want += sep;
+                if (static_cast<size_t>(c) < row.size()) want += row[static_cast<size_t>(c)];
+            }
+            want += "\r\n";
+        }
+        const std::string got = SaveBytes(g, sep);
+        ASSERT_EQ(got.size(), want.size());
+        size_t at = 0;
+        while (at < got.size() && got[at] == want[at]) ++at;
+        EXPECT_EQ(at, got.size()) << "first difference at byte " << at;
+    }
+}
+
 // --- Reading ----------------------------------------------------------------------------------
 
 struct LoadCase {

@@ -54,8 +54,7 @@ bool CellArena::Room(size_t bytes, size_t align) {
     void* fresh = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (fresh == nullptr) return false;  // the caller takes a heap block of its own
     // A large table fills block after block: its pages are made in one call a block rather
-    // than one fault a page. A small one keeps its untouched pages unmade.
-    constexpr size_t kSmallTableChunks = 4;
+    // than one fault a page.
     if (++chunks_made_ > kSmallTableChunks)
         (void)::madvise(fresh, kChunkBytes, MADV_POPULATE_WRITE);
     Retire();

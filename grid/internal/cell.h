@@ -23,6 +23,7 @@
 //
 // Counts are plain integers: a cell and its copies belong to one store, used by one thread.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,15 @@ public:
     // be written over but stay free; counted users times in the block. nullptr when that does not
     // fit a block or no block can be had. Inline, as a load takes one a row.
     char* TakeRun(size_t bytes, size_t spare, size_t users) {
+        char* run = OpenRun(bytes, spare);
+        if (run != nullptr) reinterpret_cast<Chunk*>(current_)->live += users;
+        return run;
+    }
+
+    // A run whose end is known only once it is written: room as TakeRun gives it, counted
+    // nowhere yet, until EndRun(end, users) ends it at end (inside it) and counts users in its
+    // block. Nothing is taken in between.
+    char* OpenRun(size_t bytes, size_t spare) {
         const auto at = (reinterpret_cast<uintptr_t>(next_) + kRunAlign - 1) & ~(kRunAlign - 1);
         if (current_ != nullptr && bytes + spare <= reinterpret_cast<uintptr_t>(end_) - at)
             [[likely]] {
@@ -77,9 +87,17 @@ public:
         }
         char* run = next_;
         next_ += bytes;
-        reinterpret_cast<Chunk*>(current_)->live += users;
         return run;
     }
+    void EndRun(char* end, size_t users) {
+        VELMORA_GRID_ASSERT(current_ != nullptr && end >= current_ && end <= next_,
+                            "a run ends inside itself");
+        next_ = end;
+        reinterpret_cast<Chunk*>(current_)->live += users;
+    }
+
+    // A large table is coming: every block from here on makes its pages at once.
+    void ExpectLarge() { chunks_made_ = std::max(chunks_made_, kSmallTableChunks); }
 
     // One more (one fewer) user of the block holding p. Release frees the block at zero.
     static void Retain(const void* p) {
@@ -101,6 +119,9 @@ private:
         Chunk* next;
     };
     static void Free(Chunk* chunk);
+    // Blocks whose pages are left to come one fault at a time: a small table keeps its
+    // untouched pages unmade.
+    static constexpr size_t kSmallTableChunks = 4;
     static constexpr size_t kHeaderBytes = 32;
     static constexpr uintptr_t kRunAlign = 8;  // a Cell's
     static_assert(sizeof(Chunk) <= kHeaderBytes);
@@ -117,6 +138,23 @@ private:
     char* next_ = nullptr;
     char* end_ = nullptr;
 };
+
+// The bytes of an inline text of n bytes (n < 16) within a cell's two words.
+struct InlineMask {
+    uint64_t lo;
+    uint64_t hi;
+};
+constexpr uint64_t LowBytes(size_t n) {
+    return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+// Internal linkage: each unit's own copy is reached without a lookup.
+static constexpr InlineMask kInlineMasks[16] = {
+    {LowBytes(0), 0},           {LowBytes(1), 0},           {LowBytes(2), 0},
+    {LowBytes(3), 0},           {LowBytes(4), 0},           {LowBytes(5), 0},
+    {LowBytes(6), 0},           {LowBytes(7), 0},           {LowBytes(8), 0},
+    {LowBytes(8), LowBytes(1)}, {LowBytes(8), LowBytes(2)}, {LowBytes(8), LowBytes(3)},
+    {LowBytes(8), LowBytes(4)}, {LowBytes(8), LowBytes(5)}, {LowBytes(8), LowBytes(6)},
+    {LowBytes(8), LowBytes(7)}};
 
 class Cell {
 public:
@@ -163,34 +201,30 @@ public:
 #if defined(__SSE2__)
         const auto* src = reinterpret_cast<const __m128i*>(piece.data());
         auto* dst = reinterpret_cast<__m128i*>(text);
-        const __m128i head = _mm_loadu_si128(src);
-        _mm_storeu_si128(dst, head);
+        _mm_storeu_si128(dst, _mm_loadu_si128(src));
         _mm_storeu_si128(dst + 1, _mm_loadu_si128(src + 1));
         _mm_storeu_si128(dst + 2, _mm_loadu_si128(src + 2));
         _mm_storeu_si128(dst + 3, _mm_loadu_si128(src + 3));
         if (len > 64) [[unlikely]]
             std::memcpy(text + 64, piece.data() + 64, len - 64);
-        const __m128i at = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i short_form = _mm_or_si128(
-            _mm_and_si128(head, _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len)), at)),
-            _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(len)), 15));
-        const __m128i long_form =
-            _mm_set_epi64x(static_cast<int64_t>(len | uint64_t{kShared} << 56),
-                           static_cast<int64_t>(reinterpret_cast<uintptr_t>(text)));
-        const __m128i pick = _mm_set1_epi64x(-static_cast<int64_t>(shared));
-        _mm_storeu_si128(
-            static_cast<__m128i*>(slot),
-            _mm_or_si128(_mm_and_si128(pick, long_form), _mm_andnot_si128(pick, short_form)));
 #else
-        Cell* cell = new (slot) Cell();
-        if (!shared) {
-            cell->SetInline(piece);
-        } else {
-            std::memcpy(text, piece.data(), len);
-            cell->SetWords(reinterpret_cast<uint64_t>(text), len | uint64_t{kShared} << 56);
-        }
+        std::memcpy(text, piece.data(), std::min<size_t>(len, 64));
+        if (len > 64) std::memcpy(text + 64, piece.data() + 64, len - 64);
 #endif
-        text += len & (size_t{0} - size_t{shared});
+        // Both forms in two words each, the inline one masked from a table (no vector
+        // broadcast of the length), then picked without a branch.
+        uint64_t lo;
+        uint64_t hi;
+        std::memcpy(&lo, piece.data(), 8);
+        std::memcpy(&hi, piece.data() + 8, 8);
+        const InlineMask& mask = kInlineMasks[len & kInlineMax];
+        const uint64_t pick = uint64_t{0} - uint64_t{shared};
+        const uint64_t w0 = (reinterpret_cast<uintptr_t>(text) & pick) | (lo & mask.lo & ~pick);
+        const uint64_t w1 = ((len | uint64_t{kShared} << 56) & pick) |
+                            (((hi & mask.hi) | uint64_t{len} << 56) & ~pick);
+        std::memcpy(slot, &w0, 8);
+        std::memcpy(static_cast<char*>(slot) + 8, &w1, 8);
+        text += len & pick;
     }
 
     Cell(const Cell& other) { CopyFrom(other); }

@@ -96,7 +96,9 @@ void CellArray::Abandon() {
 void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_len, size_t end,
                          CellArena& arena, bool padded) {
     VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
-    // The row held nothing before: what is written here is the whole of it.
+    DropEmptyFar();
+    // The row held nothing before: what is written here is the whole of it. The array is
+    // filled before the map, which boxes the row (moving the array).
     bool plain = true;
     try {
         if (dense_len > 0) {
@@ -115,9 +117,9 @@ void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_
         }
         for (size_t i = dense_len; i < end; ++i) {
             if (pieces[i].empty()) continue;
-            if (!far_) far_ = std::make_unique<FarCells>();
+            FarCells& cells = MakeFar();
             const auto at =
-                far_->emplace_hint(far_->end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
+                cells.emplace_hint(cells.end(), static_cast<int32_t>(i), Cell(pieces[i], arena));
             plain = plain && !at->second.Owns();
         }
     } catch (...) {
@@ -125,16 +127,36 @@ void RowCells::FillFresh(std::span<const std::string_view> pieces, size_t dense_
         throw;
     }
     // Already in order: the array ends with a text and the map holds texts past it only.
-    VELMORA_GRID_ASSERT(dense_.empty() || !dense_.back().empty(), "a fill ends on a text");
+    CellArray& dense = Array();
+    VELMORA_GRID_ASSERT(dense.empty() || !dense.back().empty(), "a fill ends on a text");
     VELMORA_GRID_ASSERT(plain == OwnsNone(), "a fresh row's mark is what its cells say");
-    dense_.SetPlain(plain);
+    dense.SetPlain(plain);
+}
+
+RowCells::FarCells& RowCells::MakeFar() {
+    Unmark();
+    if (!Boxed()) {
+        auto* box = new Box();
+        box->dense.TakeFields(dense_);
+        dense_.data_ = reinterpret_cast<Cell*>(box);
+        dense_.size_ = kBoxedSize;
+    }
+    return Unboxed()->far;
+}
+
+void RowCells::Unbox() {
+    Box* box = Unboxed();
+    dense_.Forget();
+    dense_.TakeFields(box->dense);
+    delete box;
 }
 
 bool RowCells::OwnsNone() const {
-    for (size_t i = 0; i < dense_.size(); ++i)
-        if (dense_[i].Owns()) return false;
-    if (far_)
-        for (const auto& [col, cell] : *far_)
+    const CellArray& dense = Array();
+    for (size_t i = 0; i < dense.size(); ++i)
+        if (dense[i].Owns()) return false;
+    if (const FarCells* cells = far())
+        for (const auto& [col, cell] : *cells)
             if (cell.Owns()) return false;
     return true;
 }
@@ -143,16 +165,16 @@ void RowCells::TrimTail() {
     CellArray& dense = this->dense();
     while (!dense.empty() && dense.back().empty()) dense.pop_back();
     if (dense.empty()) dense.shrink_to_fit();
-    if (far_ && far_->empty()) far_.reset();
+    DropEmptyFar();
 }
 
 void RowCells::Normalize() {
-    if (far_) {
-        FarCells& far = *this->far();
+    if (FarCells* cells = this->far()) {
+        FarCells& far = *cells;
         // The array's texts win over far entries it has grown over.
         far.erase(
             far.begin(),
-            far.lower_bound(static_cast<int32_t>(std::min<size_t>(dense_.size(), INT32_MAX))));
+            far.lower_bound(static_cast<int32_t>(std::min<size_t>(Array().size(), INT32_MAX))));
         for (auto it = far.begin(); it != far.end();)
             it = it->second.empty() ? far.erase(it) : ++it;
     }
@@ -189,15 +211,18 @@ RowCells* CellStore::FindRowMut(int32_t row) {
     return const_cast<RowCells*>(std::as_const(*this).FindRow(row));
 }
 
-void CellStore::ExpectRows(int64_t n) {
+void CellStore::ExpectRows(int64_t n, int64_t likely) {
     if (n <= 0 || static_cast<size_t>(n) <= rows_.capacity()) return;
     rows_.reserve(static_cast<size_t>(std::min<int64_t>(n, INT32_MAX)));
+    arena_.ExpectLarge();
     // The rows are about to be filled in order: their pages are made in one call rather than
-    // one fault a page (best effort; a kernel without it faults them in as before).
+    // one fault a page (best effort; a kernel without it faults them in as before). The room
+    // kept past the likely rows makes its pages only if rows come to need them.
     constexpr uintptr_t kPage = 4096;
+    const size_t made = static_cast<size_t>(std::clamp<int64_t>(likely, 0, n));
     const auto begin =
         (reinterpret_cast<uintptr_t>(rows_.data() + rows_.size()) + kPage - 1) & ~(kPage - 1);
-    const auto end = reinterpret_cast<uintptr_t>(rows_.data() + rows_.capacity()) & ~(kPage - 1);
+    const auto end = reinterpret_cast<uintptr_t>(rows_.data() + made) & ~(kPage - 1);
     if (end > begin)
         (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
@@ -233,15 +258,15 @@ RowCells& CellStore::RowRef(int32_t row) {
 Cell* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
     CellArray& dense = cells.dense();
     if (static_cast<size_t>(col) < dense.size()) return &dense[static_cast<size_t>(col)];
-    std::unique_ptr<RowCells::FarCells>& far_cells = cells.far();
-    if (far_cells) {
+    RowCells::FarCells* far_cells = cells.far();
+    if (far_cells != nullptr) {
         const auto it = far_cells->find(col);
         if (it != far_cells->end()) return &it->second;
     }
     if (!create) return nullptr;
     if (WithinGrowth(col, static_cast<int64_t>(dense.size()), kColSlack)) {
         dense.resize(static_cast<size_t>(col) + 1);
-        if (far_cells) {
+        if (far_cells != nullptr) {
             auto& far = *far_cells;
             auto it = far.begin();
             while (it != far.end() && it->first <= col) {
@@ -249,10 +274,11 @@ Cell* CellStore::CellPtr(RowCells& cells, int32_t col, bool create) {
                 it = far.erase(it);
             }
         }
-        return &dense[static_cast<size_t>(col)];
+        Cell* const cell = &dense[static_cast<size_t>(col)];
+        cells.DropEmptyFar();  // moves the array's fields, not its cells
+        return cell;
     }
-    if (!far_cells) far_cells = std::make_unique<RowCells::FarCells>();
-    return &(*far_cells)[col];
+    return &cells.MakeFar()[col];
 }
 
 void CellStore::Set(int32_t col, int32_t row, std::string&& text) {
@@ -317,7 +343,8 @@ void CellStore::ClearRowRange(int32_t row, int32_t c0, int32_t c1) {
     CellArray& dense = cells->dense();
     const size_t end = std::min(dense.size(), static_cast<size_t>(c1));
     for (size_t c = static_cast<size_t>(c0); c < end; ++c) dense[c].clear();
-    if (auto& far = cells->far()) far->erase(far->lower_bound(c0), far->lower_bound(c1));
+    if (RowCells::FarCells* far = cells->far())
+        far->erase(far->lower_bound(c0), far->lower_bound(c1));
     cells->TrimTail();
     if (static_cast<size_t>(row) >= rows_.size() && cells->Empty()) far_rows_.erase(row);
 }
@@ -328,9 +355,8 @@ void CellStore::EraseCell(RowCells& cells, int32_t col) {
         cells.dense()[static_cast<size_t>(col)].clear();
         if (static_cast<size_t>(col) + 1 == seen.dense().size()) cells.TrimTail();
     } else if (seen.far() != nullptr && seen.far()->count(col) != 0) {
-        auto& far = cells.far();
-        far->erase(col);
-        if (far->empty()) far.reset();
+        cells.far()->erase(col);
+        cells.DropEmptyFar();
     }
 }
 
@@ -348,7 +374,7 @@ std::vector<std::pair<int32_t, Cell>> CellStore::TakeRange(RowCells& cells, int6
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(dense.size()), c1));
     for (size_t c = static_cast<size_t>(std::max<int64_t>(c0, 0)); c < end; ++c)
         if (!dense[c].empty()) out.emplace_back(static_cast<int32_t>(c), std::move(dense[c]));
-    if (auto& far_cells = cells.far()) {
+    if (RowCells::FarCells* far_cells = cells.far()) {
         auto& far = *far_cells;
         auto lo = far.lower_bound(static_cast<int32_t>(std::clamp<int64_t>(c0, 0, INT32_MAX)));
         auto hi = c1 > INT32_MAX ? far.end() : far.lower_bound(static_cast<int32_t>(c1));
@@ -512,6 +538,35 @@ bool CellStore::WholeRowsWithin(int32_t first, int32_t end, int32_t width) const
     if (end > DenseRows()) return false;
     for (int32_t r = std::max(first, 0); r < end; ++r)
         if (!rows_[Idx(r)].WithinPrefix(width)) return false;
+    return true;
+}
+
+bool CellStore::FillFreshRowMeasured(RowCells& target, const std::string_view* pieces, size_t n) {
+    // Written as masks: a branch on each piece's length would miss on every other cell.
+    constexpr int kTopBit = std::numeric_limits<size_t>::digits - 1;
+    size_t end = 0;
+    size_t texts = 0;
+    size_t long_bytes = 0;
+    size_t longs = 0;
+    size_t over = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t len = pieces[i].size();
+        const size_t text = size_t{len != 0};
+        const size_t shared = (Cell::kInlineMax - len) >> kTopBit;  // len > kInlineMax
+        end ^= (end ^ (i + 1)) & (size_t{0} - text);
+        texts += text;
+        longs += shared;
+        long_bytes += len & (size_t{0} - shared);
+        over |= (CellArena::kMaxSharedText - len) >> kTopBit;
+    }
+    if (over != 0 || texts * kFarCellCost < end * sizeof(Cell)) return false;
+    if (end == 0) return true;
+    const size_t slot_bytes = end * sizeof(Cell);
+    char* const run = arena_.TakeRun(slot_bytes + long_bytes, kFreshPadding, 1 + longs);
+    if (run == nullptr) return false;
+    char* text = run + slot_bytes;
+    for (size_t i = 0; i < end; ++i) Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
+    target.AdoptFresh(reinterpret_cast<Cell*>(run), end);
     return true;
 }
 

@@ -12,8 +12,9 @@
 // erases the cell.
 //
 // Layout: dense tables (rows 0..n, columns 0..m) are kept as one array of 16-byte cells a row
-// in one vector of rows, so that row moves are pointer moves and lookups are two index steps;
-// rows and columns far beyond the dense part live in ordered maps. Rows filled in bulk take
+// in one vector of 16-byte rows, so that row moves are pointer moves and lookups are two index
+// steps; rows and columns far beyond the dense part live in ordered maps (a row with far cells
+// keeps its array and its map in a box of its own: RowCells). Rows filled in bulk take
 // their cell slots and their texts of 16 to 4096 bytes from shared 2 MB blocks, so that a
 // loaded table costs a few allocations, not one a row and one a text.
 //
@@ -23,7 +24,7 @@
 //   store's arena; own, a std::string of the cell's: a text over 4096 bytes, one over 15 bytes
 //   written any other way, and any text once GetString has handed out a reference to it.
 // - Who owns what: the store owns its arena and its rows; a row owns its cell array and its
-//   far map; a cell owns its own string. A shared text and a borrowed cell array are counted in
+//   far map (and the box they share, when it has far cells); a cell owns its own string. A shared text and a borrowed cell array are counted in
 //   their block, which the arena owns: it frees a block when the count falls to zero, and every
 //   block it still has when it goes.
 // - What may outlive what: nothing taken from the store outlives it, and nothing counted in a
@@ -33,7 +34,8 @@
 //   (Take) is put back or destroyed before the store goes.
 // - Two marks share the word of a cell array's capacity: borrowed (the slots lie in a block and
 //   are given back to it, not freed) and plain (no cell of the row, dense or far, owns a
-//   string; see RowCells, which owns it).
+//   string; see RowCells, which owns it). A third, boxed, is a length no array has in a row's
+//   own 16 bytes (RowCells, which owns it too).
 //
 // Lifetime: a text, RowView or cell taken from the store stays valid until the next write, and
 // a text of one cell until GetString of that cell too; a string from GetString until its own
@@ -89,7 +91,10 @@ public:
         }
         return *this;
     }
-    ~CellArray() { Reset(); }
+    // Most rows of a freed table have been let go of already: nothing to call for them.
+    ~CellArray() {
+        if (data_ != nullptr) Reset();
+    }
 
     // Starts an empty array on n borrowed slots (from CellArena::TakeSlots); an array uses at
     // most kMaxCapacity of them.
@@ -159,6 +164,13 @@ private:
         size_ = 0;
         bits_ = 0;
     }
+    // Takes other's fields as they are (this holds nothing to free), leaving other empty.
+    void TakeFields(CellArray& other) {
+        data_ = other.data_;
+        size_ = other.size_;
+        bits_ = other.bits_;
+        other.Forget();
+    }
 
     Cell* data_ = nullptr;
     uint32_t size_ = 0;  // never above the capacity
@@ -168,28 +180,57 @@ private:
 // One row's cells: columns 0..dense().size()-1 in an array, farther ones in a map whose keys
 // are all >= dense().size(). Trailing empty texts are trimmed from the array.
 //
+// A row is 16 bytes, its array's: a table's rows hold no far cells, and a loaded one has as many
+// rows as lines. A row that has far cells keeps its array and its map in a box on the heap, and
+// its 16 bytes point to the box instead; an array never has UINT32_MAX cells, which marks it
+// boxed. The row boxes itself when it is given its first far cell (MakeFar) and unboxes when
+// its map is left empty (DropEmptyFar, which TrimTail and Normalize call): so far() is null
+// exactly when the row is unboxed. Boxing or unboxing moves the array's fields, not its cells:
+// a cell found before stays where it is, but a reference to the array (dense()) does not
+// outlive MakeFar or DropEmptyFar.
+//
 // A row is plain when none of its cells, dense or far, owns a string, so that the store may let
 // it go without destroying its cells once their arena goes too. Only FillFresh, which writes
 // every cell of a row that held none, sets the mark, from the cells it wrote; every non-const
-// way into a row (dense(), far(), Writable() on a mutable row) clears it before handing anything
-// out, so that no write path can leave it stale: moving a whole row carries it, nothing else.
+// way into a row (dense(), far(), MakeFar(), Writable() on a mutable row) clears it before
+// handing anything out, so that no write path can leave it stale: moving a whole row carries
+// it, nothing else.
 class RowCells {
 public:
     using FarCells = std::map<int32_t, Cell>;
 
     RowCells() = default;
-    RowCells(RowCells&&) noexcept = default;
-    RowCells& operator=(RowCells&&) noexcept = default;
+    RowCells(RowCells&& other) noexcept : dense_(std::move(other.dense_)) {}
+    RowCells& operator=(RowCells&& other) noexcept {
+        if (this != &other) {
+            Release();
+            dense_.TakeFields(other.dense_);
+        }
+        return *this;
+    }
+    ~RowCells() {
+        if (Boxed()) {
+            delete Unboxed();
+            dense_.Forget();
+        }
+    }
 
-    const CellArray& dense() const { return dense_; }
-    const FarCells* far() const { return far_.get(); }
+    const CellArray& dense() const { return Array(); }
+    const FarCells* far() const { return Boxed() ? &Unboxed()->far : nullptr; }
     CellArray& dense() {
         Unmark();
-        return dense_;
+        return Array();
     }
-    std::unique_ptr<FarCells>& far() {
+    // The row's map, or nullptr when it has no far cells.
+    FarCells* far() {
         Unmark();
-        return far_;
+        return Boxed() ? &Unboxed()->far : nullptr;
+    }
+    // The row's map, made (the row boxed) when it has none.
+    FarCells& MakeFar();
+    // Unboxes the row when its map is empty.
+    void DropEmptyFar() {
+        if (Boxed() && Unboxed()->far.empty()) Unbox();
     }
     // A cell of this row found through a read, for writing.
     Cell& Writable(const Cell& cell) {
@@ -197,12 +238,16 @@ public:
         return const_cast<Cell&>(cell);
     }
 
-    bool Empty() const { return dense_.empty() && (!far_ || far_->empty()); }
+    bool Empty() const {
+        const FarCells* cells = far();
+        return Array().empty() && (cells == nullptr || cells->empty());
+    }
     // True when no stored cell lies at column n or beyond.
     bool WithinPrefix(int32_t n) const {
-        return static_cast<int64_t>(dense_.size()) <= n && (!far_ || far_->empty());
+        const FarCells* cells = far();
+        return static_cast<int64_t>(Array().size()) <= n && (cells == nullptr || cells->empty());
     }
-    bool Plain() const { return dense_.Plain(); }
+    bool Plain() const { return Array().Plain(); }
     // Whether no cell of the row, dense or far, owns a string: what Plain() claims.
     bool OwnsNone() const;
 
@@ -216,6 +261,7 @@ public:
     // that holds nothing: none owns a string, so the row is plain.
     void AdoptFresh(Cell* slots, size_t n) {
         VELMORA_GRID_ASSERT(Empty(), "a fresh fill starts from a row that holds nothing");
+        DropEmptyFar();
         dense_.Borrow(slots, n);
         dense_.size_ = static_cast<uint32_t>(n);
         dense_.SetPlain(true);
@@ -232,15 +278,40 @@ public:
     void LetGo() {
         if (!Plain()) return;
         VELMORA_GRID_ASSERT(OwnsNone(), "a plain row owns a string");
-        dense_.Abandon();
+        Array().Abandon();
     }
 
 private:
-    void Unmark() { dense_.SetPlain(false); }
+    // What a boxed row's 16 bytes point to.
+    struct Box {
+        CellArray dense;
+        FarCells far;
+    };
+    static constexpr uint32_t kBoxedSize = ~uint32_t{0};
+    static_assert(kBoxedSize > CellArray::kMaxCapacity, "no array is as long as the mark");
 
+    bool Boxed() const { return dense_.size_ == kBoxedSize; }
+    Box* Unboxed() const { return reinterpret_cast<Box*>(dense_.data_); }
+    const CellArray& Array() const { return Boxed() ? Unboxed()->dense : dense_; }
+    CellArray& Array() { return Boxed() ? Unboxed()->dense : dense_; }
+    void Unmark() { Array().SetPlain(false); }
+    // Moves the box's array back into the row's 16 bytes and frees the box.
+    void Unbox();
+    // Frees what the row holds: its box, or its array.
+    void Release() {
+        if (Boxed()) {
+            delete Unboxed();
+            dense_.Forget();
+        } else {
+            dense_.Reset();
+        }
+    }
+
+    // The array itself, or (boxed) the box's address and kBoxedSize.
     CellArray dense_;
-    std::unique_ptr<FarCells> far_;
 };
+
+static_assert(sizeof(RowCells) == 16, "a row is its array's 16 bytes");
 
 class CellStore {
 public:
@@ -343,11 +414,13 @@ public:
     // their texts in the array and none over kMaxSharedText bytes, up to kFreshMaxPieces
     // pieces. False, with nothing stored, for any other row (or no block to be had): FillRow
     // then takes it. The kFreshPadding bytes from every piece's data() can be read.
-    bool FillFreshRow(int32_t row, const std::string_view* pieces, size_t n);
+    // text_bound: at least the pieces' bytes together (their line's length is).
+    bool FillFreshRow(int32_t row, const std::string_view* pieces, size_t n, size_t text_bound);
 
     // Room for n dense rows ahead of a fill in order (a hint: nothing is stored, and rows past n
-    // still grow the vector), so that a large table does not grow it by doubling.
-    void ExpectRows(int64_t n);
+    // still grow the vector), so that a large table does not grow it by doubling. The pages of
+    // the first likely of them are made at once, as are those of every cell block from here on.
+    void ExpectRows(int64_t n, int64_t likely);
 
     // Erases every stored cell of the row.
     void ClearRow(int32_t row);
@@ -423,6 +496,9 @@ private:
     static Cell* CellPtr(RowCells& cells, int32_t col, bool create);
     // Erases the row's cell at col (col >= 0), if it stores one.
     static void EraseCell(RowCells& cells, int32_t col);
+    // FillFreshRow for a row whose line is longer than a block's text may be, which only a look
+    // at every piece can tell about.
+    bool FillFreshRowMeasured(RowCells& target, const std::string_view* pieces, size_t n);
     // FillRow for a row that holds nothing yet; end: one past the last non-empty piece.
     void FillSparseRow(int32_t row, std::span<const std::string_view> pieces, size_t end,
                        bool padded);
@@ -461,7 +537,8 @@ inline const Cell* CellStore::RowView::At(int64_t col) const {
     return nullptr;
 }
 
-inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces, size_t n) {
+inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces, size_t n,
+                                    size_t text_bound) {
     RowCells* target = nullptr;
     // A wider row may well be sparse, which only a look at every piece would tell: FillRow's
     // own look is then the only one.
@@ -472,33 +549,32 @@ inline bool CellStore::FillFreshRow(int32_t row, const std::string_view* pieces,
     } else if (Idx(row) != rows_.size() || !far_rows_.empty()) {
         return false;
     }
-    // Written as masks: a branch on each piece's length would miss on every other cell.
-    constexpr int kTopBit = std::numeric_limits<size_t>::digits - 1;
-    size_t end = 0;
-    size_t texts = 0;
-    size_t long_bytes = 0;
-    size_t longs = 0;
-    size_t over = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const size_t len = pieces[i].size();
-        const size_t text = size_t{len != 0};
-        const size_t shared = (Cell::kInlineMax - len) >> kTopBit;  // len > kInlineMax
-        end ^= (end ^ (i + 1)) & (size_t{0} - text);
-        texts += text;
-        longs += shared;
-        long_bytes += len & (size_t{0} - shared);
-        over |= (CellArena::kMaxSharedText - len) >> kTopBit;
-    }
-    // FillSparseRow keeps every text in the array when the last one is dense enough there.
-    if (over != 0 || texts * kFarCellCost < end * sizeof(Cell)) return false;
     if (target == nullptr) target = &rows_.emplace_back();  // before anything is counted
-    if (end == 0) return true;
-    const size_t slot_bytes = end * sizeof(Cell);
-    char* const run = arena_.TakeRun(slot_bytes + long_bytes, kFreshPadding, 1 + longs);
+    if (text_bound > CellArena::kMaxSharedText) [[unlikely]]
+        return FillFreshRowMeasured(*target, pieces, n);
+    // Empty pieces at the end store nothing.
+    while (n > 0 && pieces[n - 1].empty()) --n;
+    if (n == 0) return true;
+    // FillSparseRow keeps every text in the array when the last one is dense enough there,
+    // which up to kFarCellCost / sizeof(Cell) pieces ending on a text always is.
+    const size_t slot_bytes = n * sizeof(Cell);
+    if (n > kFarCellCost / sizeof(Cell)) {
+        size_t texts = 0;
+        for (size_t i = 0; i < n; ++i) texts += size_t{!pieces[i].empty()};
+        if (texts * kFarCellCost < slot_bytes) return false;
+    }
+    // Every piece fits a block and the last one is a text: the run is written in one pass, in
+    // room for the most its texts can take, and ends where they do.
+    char* const run = arena_.OpenRun(slot_bytes + text_bound, kFreshPadding);
     if (run == nullptr) return false;
     char* text = run + slot_bytes;
-    for (size_t i = 0; i < end; ++i) Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
-    target->AdoptFresh(reinterpret_cast<Cell*>(run), end);
+    size_t longs = 0;
+    for (size_t i = 0; i < n; ++i) {
+        longs += size_t{pieces[i].size() > Cell::kInlineMax};
+        Cell::PutBulk(run + i * sizeof(Cell), pieces[i], text);
+    }
+    arena_.EndRun(text, 1 + longs);
+    target->AdoptFresh(reinterpret_cast<Cell*>(run), n);
     return true;
 }
 
