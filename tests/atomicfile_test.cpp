@@ -57,6 +57,30 @@ protected:
         ASSERT_TRUE(WriteFileAtomically(target_, bytes));
         ASSERT_EQ(ReadBytes(target_), bytes);
     }
+    // Runs write on a writer of target_ (buffer bytes) in a child process whose files may hold
+    // at most limit bytes, then commits. 0: the write failed before the commit, the commit was
+    // refused and the error names a write's file_too_large; 77: the limit could not be set.
+    static int WriteUnderSizeLimit(const fs::path& target, size_t buffer, rlim_t limit,
+                                   const std::function<void(AtomicFileWriter&)>& write) {
+        const pid_t pid = ::fork();
+        if (pid < 0) return -1;
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(77);
+            AtomicFileWriter w(target, buffer);
+            if (!w.Open()) ::_exit(2);
+            write(w);
+            const bool failed_already = w.Failed();
+            const bool committed = w.Commit();
+            const bool named =
+                w.ErrorText().find("write") == 0 && w.Error() == std::errc::file_too_large;
+            ::_exit(!failed_already ? 3 : committed ? 4 : !named ? 5 : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 
     fs::path dir_;
     fs::path target_;
@@ -174,27 +198,12 @@ TEST_F(AtomicFileParts, WritesThePartsInOrderWhateverThreadMadeThem) {
 TEST_F(AtomicFileParts, AFailedWriteOrAThrowMidwayKeepsTheOldFile) {
     WriteOld("old");
     // A file-size limit stops a write a third of the way through.
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t third = Wanted().size() / 3;
-        const rlimit lim{third, third};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(77);
-        AtomicFileWriter w(target_, kBuffer);
-        if (!w.Open()) ::_exit(2);
-        w.AppendParts(kParts, [](size_t i, AtomicFileWriter::Part& part) { Produce(i, part); });
-        const bool failed_already = w.Failed();
-        const bool committed = w.Commit();
-        const bool named =
-            w.ErrorText().find("write") == 0 && w.Error() == std::errc::file_too_large;
-        ::_exit(!failed_already ? 3 : committed ? 4 : !named ? 5 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) != 77) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int limited =
+        WriteUnderSizeLimit(target_, kBuffer, Wanted().size() / 3, [](AtomicFileWriter& w) {
+            w.AppendParts(kParts, [](size_t i, AtomicFileWriter::Part& part) { Produce(i, part); });
+        });
+    if (limited != 77) {
+        EXPECT_EQ(limited, 0);
     }
     EXPECT_EQ(ReadBytes(target_), "old");
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"table.fdf"});
@@ -322,26 +331,10 @@ TEST_F(AtomicFileTest, FailureNamesTheStepAndTheCause) {
 TEST_F(AtomicFileTest, WriteErrorFailsTheCommitAndRemovesTheTemporary) {
     // A file-size limit makes the write of the second buffer come up short, then fail.
     WriteOld("old");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{100, 100};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(77);
-        AtomicFileWriter w(target_, 64);
-        if (!w.Open()) ::_exit(2);
-        w.Append(std::string(1000, 'y'));
-        const bool failed_already = w.Failed();
-        const bool committed = w.Commit();
-        const bool named =
-            w.ErrorText().find("write") == 0 && w.Error() == std::errc::file_too_large;
-        ::_exit(!failed_already ? 3 : committed ? 4 : !named ? 5 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "setrlimit refused";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int limited = WriteUnderSizeLimit(
+        target_, 64, 100, [](AtomicFileWriter& w) { w.Append(std::string(1000, 'y')); });
+    if (limited == 77) GTEST_SKIP() << "setrlimit refused";
+    EXPECT_EQ(limited, 0);
     EXPECT_EQ(ReadBytes(target_), "old");
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"table.fdf"});
 }
