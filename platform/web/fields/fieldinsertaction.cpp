@@ -26,10 +26,16 @@ QString JsString(const QString& text) {
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-const QString kDescribe =
-    QStringLiteral("globalThis.velmoraFields ? velmoraFields.describe(false) : null");
-const QString kRemember =
-    QStringLiteral("globalThis.velmoraFields ? velmoraFields.describe(true) : null");
+// The script that describes the field a context menu was opened on (token > 0), else the focused
+// field, which the page script then remembers as the one chosen when remember is set.
+QString DescribeCode(qint64 token, bool remember) {
+    if (token > 0) {
+        return QStringLiteral("globalThis.velmoraFields ? velmoraFields.describeChosen(%1) : null")
+            .arg(token);
+    }
+    return QStringLiteral("globalThis.velmoraFields ? velmoraFields.describe(%1) : null")
+        .arg(remember ? QStringLiteral("true") : QStringLiteral("false"));
+}
 
 // How long the no-field note stays, and how long a page has to rewrite a number before it
 // is read back.
@@ -160,19 +166,8 @@ void FieldInsertAction::OpenPicker() { OpenPickerFor(0); }
 
 void FieldInsertAction::OpenPickerFor(qint64 token) {
     QPointer<FieldInsertAction> self = this;
-    const QString remember = token > 0
-                                 ? QStringLiteral(
-                                       "globalThis.velmoraFields ? velmoraFields.describeChosen(%1)"
-                                       " : null")
-                                       .arg(token)
-                                 : kRemember;
-    RunInPage(view_->page(), remember, this, [self](const QVariant& described) {
-        if (self.isNull()) return;
-        if (described.toMap().value(QStringLiteral("moved")).toBool()) {
-            self->ShowRefusal(self->anchor_, MovedNotice());
-            emit self->finished(QStringLiteral("moved"));
-            return;
-        }
+    RunInPage(view_->page(), DescribeCode(token, true), this, [self](const QVariant& described) {
+        if (self.isNull() || self->RefusedAsMoved(described)) return;
         const PageField field = PageField::FromVariant(described);
         if (!field.IsField()) {
             self->token_ = 0;
@@ -190,6 +185,14 @@ void FieldInsertAction::OpenPickerFor(qint64 token) {
     });
 }
 
+bool FieldInsertAction::RefusedAsMoved(const QVariant& described) {
+    // The page moved the focus to a field of its choice: nothing goes there.
+    if (!described.toMap().value(QStringLiteral("moved")).toBool()) return false;
+    ShowRefusal(anchor_, MovedNotice());
+    emit finished(QStringLiteral("moved"));
+    return true;
+}
+
 void FieldInsertAction::Insert(const QString& key) {
     // A choice from the menu is for the focused field; so is the picker it may open.
     token_ = 0;
@@ -201,34 +204,23 @@ void FieldInsertAction::Insert(const QString& key) {
 // that the focus is still on that field.
 void FieldInsertAction::InsertInto(const QString& key, qint64 token) {
     QPointer<FieldInsertAction> self = this;
-    const QString describe = token > 0
-                                 ? QStringLiteral(
-                                       "globalThis.velmoraFields ? velmoraFields.describeChosen(%1)"
-                                       " : null")
-                                       .arg(token)
-                                 : kDescribe;
-    RunInPage(view_->page(), describe, this, [self, key](const QVariant& described) {
-        if (self.isNull()) return;
-        if (described.toMap().value(QStringLiteral("moved")).toBool()) {
-            // The page moved the focus to a field of its choice: nothing goes there.
-            self->ShowRefusal(self->anchor_, MovedNotice());
-            emit self->finished(QStringLiteral("moved"));
-            return;
-        }
-        const PageField field = PageField::FromVariant(described);
-        if (!field.IsField()) {
-            emit self->finished(QStringLiteral("none"));
-            return;
-        }
-        const FillText text = self->filler_->TextFor(key, field);
-        if (!text.Ok()) {
-            // Nothing goes into the page; the picker tells why and offers the others.
-            self->ShowRefusal(self->Anchor(field), text.refusal);
-            emit self->finished(QStringLiteral("refused"));
-            return;
-        }
-        self->TypeIn(key, text, field);
-    });
+    RunInPage(view_->page(), DescribeCode(token, false), this,
+              [self, key](const QVariant& described) {
+                  if (self.isNull() || self->RefusedAsMoved(described)) return;
+                  const PageField field = PageField::FromVariant(described);
+                  if (!field.IsField()) {
+                      emit self->finished(QStringLiteral("none"));
+                      return;
+                  }
+                  const FillText text = self->filler_->TextFor(key, field);
+                  if (!text.Ok()) {
+                      // Nothing goes into the page; the picker tells why and offers the others.
+                      self->ShowRefusal(self->Anchor(field), text.refusal);
+                      emit self->finished(QStringLiteral("refused"));
+                      return;
+                  }
+                  self->TypeIn(key, text, field);
+              });
 }
 
 void FieldInsertAction::TypeIn(const QString& key, const FillText& text, const PageField& field) {

@@ -82,6 +82,9 @@ private:
     void TypeIn(const QString& key, const FillText& text, const PageField& field);
     void CheckField(const QString& key, const QRect& anchor, quint64 serial);
     void ShowRefusal(const QRect& anchor, const QString& notice);
+    // When the page's answer says the focus moved off the chosen field: tells the user, reports
+    // "moved" and is true.
+    bool RefusedAsMoved(const QVariant& described);
     void ShowNoFieldNote();
     // The field's place in the view's parent, for the picker.
     QRect Anchor(const PageField& field) const;
